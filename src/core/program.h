@@ -1,0 +1,20 @@
+// The program's entry and the frame loop.
+#pragma once
+
+#include <cstdint>
+
+namespace core {
+
+// The program's main: start-up, the frame loop, shutdown. Returns the exit status.
+int tormeld_main();
+
+// The block-complete callback handed to the sound kit (interrupt time).
+void callback1(void* block, long length);
+
+// Runs the frame loop until Escape or avslutt.
+void frame_loop();
+
+// The loudest (smallest) row among every second column of soyle_tmp[a..b].
+int16_t gjennomsnitt(int16_t a, int16_t b);
+
+}  // namespace core

@@ -1,0 +1,44 @@
+#include "machine/machine.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace machine {
+
+namespace {
+Machine* installed_machine = nullptr;
+std::atomic<int> quit_requests{0};
+
+void on_signal(int) { request_quit(); }
+}  // namespace
+
+void install(Machine* m) { installed_machine = m; }
+
+Machine& current() {
+  if (installed_machine == nullptr) throw std::logic_error("no machine installed");
+  return *installed_machine;
+}
+
+bool installed() { return installed_machine != nullptr; }
+
+void request_quit() {
+  if (quit_requests.fetch_add(1) >= 1) _exit(1);
+  if (installed_machine != nullptr) installed_machine->wake();
+}
+
+bool quit_requested() { return quit_requests.load() > 0; }
+
+void clear_quit_request() { quit_requests.store(0); }
+
+void install_signal_handlers() {
+  struct sigaction action = {};
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace machine

@@ -1,0 +1,109 @@
+// The Machine: what the stand-in PC needs from the computer underneath.
+// Two machines implement it (desktop, simulated); tests may add a third.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace machine {
+
+constexpr int screen_width = 640;
+constexpr int screen_height = 480;
+constexpr uint64_t forever = UINT64_MAX;
+
+// One input event. Key codes follow DOS: a character code 1..255, or 256 + scan
+// code for extended keys (F1 315, Up 328, Left 331, Right 333, Down 336,
+// Ctrl+Left 371, Ctrl+Right 372). Pointer positions are 640 x 480 screen pixels,
+// not yet clamped to the driver's limits.
+struct Event {
+  enum class Kind { key, pointer_move, button_down, button_up };
+  Kind kind = Kind::key;
+  int key = 0;
+  int x = 0;
+  int y = 0;
+  int button = 0;  // 0 left, 1 right, 2 middle
+};
+
+// What to show: colour indices and the 16 colours they show right now.
+struct FrameView {
+  const uint8_t* pixels = nullptr;  // screen_width * screen_height indices 0..15
+  uint8_t colours[16][3] = {};      // 6-bit red, green, blue of each index
+  bool pointer_visible = false;
+  int pointer_x = 0;
+  int pointer_y = 0;
+};
+
+// One processed frame as the program reports it (the sim's trace and shots).
+struct FrameReport {
+  uint64_t begin_us = 0;  // when the frame's processing began
+  int mode = 0;           // 1..7, 0 for no mode flag
+  int menu = 0;
+  int help = 0;
+  int16_t bands[14] = {};
+  int16_t bars[14] = {};
+  uint8_t bg[3] = {};  // palette register 0 after the flash step
+  int clip = 0;
+  int windfunc = 0;
+  int ys = 0;
+  int bar_range = 0;
+  const int16_t* cols = nullptr;  // 639 display values
+};
+
+// Captured audio, delivered at "interrupt time" (the machine's audio thread, or
+// the main thread of a simulated machine while the program waits).
+class AudioSink {
+ public:
+  virtual ~AudioSink() = default;
+  // n microphone samples and n aux frames (2n values, left then right).
+  virtual void deliver(const int16_t* mic, const int16_t* aux, std::size_t n) = 0;
+  // Samples still needed to complete the block being filled; 0 when none is queued.
+  virtual std::size_t samples_to_block_end() const = 0;
+};
+
+class Machine {
+ public:
+  virtual ~Machine() = default;
+
+  // Monotonic microseconds since the machine started (virtual on the sim).
+  virtual uint64_t now_us() = 0;
+  // Sleep until the deadline, or less when input, a completed block (wake) or a
+  // quit request arrives. No busy waiting.
+  virtual void wait_until(uint64_t deadline_us) = 0;
+  // Ends a wait_until early; callable from any thread.
+  virtual void wake() = 0;
+  // The next input event, if any.
+  virtual bool poll_event(Event& event) = 0;
+  // False when no key can ever arrive (no window, no terminal, end of script).
+  virtual bool keys_possible() = 0;
+
+  // Show a picture. Called at most once per refresh_interval_us().
+  virtual void present(const FrameView& frame) = 0;
+  // 0 when nothing is shown in real time (headless): presenting is then skipped.
+  virtual uint64_t refresh_interval_us() = 0;
+
+  // Start delivering 22050 Hz 16-bit audio to the sink; false with a reason on failure.
+  virtual bool open_capture(AudioSink* sink, std::string& error) = 0;
+  virtual void close_capture() = 0;
+
+  // The program has begun / finished processing one frame.
+  virtual void frame_begun() {}
+  virtual void frame_done(const FrameReport& report, const FrameView& frame) {
+    (void)report;
+    (void)frame;
+  }
+};
+
+void install(Machine* machine);
+Machine& current();
+bool installed();
+
+// Quit requests: window close, SIGINT, SIGTERM, or a machine's own end of run.
+// From the first request on, key reads answer Escape and held buttons read
+// released. A second request while the first is being served ends the process.
+void request_quit();
+bool quit_requested();
+void clear_quit_request();  // for tests
+void install_signal_handlers();
+
+}  // namespace machine

@@ -1,0 +1,2 @@
+// Placeholder: replaced by the SDL2 machine.
+#include "machine/machine.h"

@@ -1,0 +1,2 @@
+// Placeholder: replaced by the simulated machine.
+#include "machines/sim/sim_machine.h"

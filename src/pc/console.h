@@ -1,0 +1,23 @@
+// Console and run-time services: keyboard, millisecond wait, text output.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+// A key is waiting. Extended keys read as 0, then their scan code.
+int kbhit();
+// Unbuffered read without echo. Waits for a key; a read that can never be
+// answered, and every read after a quit request, answers Escape (27).
+int getch();
+void delay(unsigned milliseconds);
+// Formatted output to the text console (standard output).
+int con_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+namespace pc {
+uint32_t bios_tick_count();   // 18.2 Hz ticks since start (0040:006Ch)
+uint8_t bios_shift_flags();   // keyboard shift state (0040:0017h)
+// Where console text goes (standard output by default); for tests.
+void set_console_sink(std::function<void(std::string_view)> sink);
+void reset_keyboard();
+}  // namespace pc

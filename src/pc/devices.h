@@ -1,0 +1,21 @@
+// Internal wiring between the stand-in PC's devices (not for the program).
+#pragma once
+
+#include <cstdint>
+
+#include "machine/machine.h"
+
+namespace pc::detail {
+
+// Keyboard buffer: a DOS key code (character, or 256 + scan code).
+void keyboard_push(int code);
+// Mouse driver: pointer moves and button changes from the machine.
+void mouse_event(const machine::Event& event);
+// Quit request: every held button is released (and counted as released).
+void mouse_release_all();
+// Presents the screen when it changed and a refresh is due.
+void present_if_due();
+// When the next present is due (machine::forever when nothing is pending).
+uint64_t next_present_due_us();
+
+}  // namespace pc::detail

@@ -1,0 +1,37 @@
+// The mouse driver of the stand-in PC, reached like interrupt 33h: a function
+// number in AX and a small register set in one call. The pointer itself is
+// drawn by the machine over the presented picture, never into the screen.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+struct MouseRegs;
+// Event routine installed with function 14h; called at interrupt time with
+// AX = condition bits, BX = buttons, CX = x, DX = y, DI/SI = mickey counts.
+using MouseEventRoutine = void (*)(const MouseRegs& regs);
+
+struct MouseRegs {
+  uint16_t ax = 0;
+  uint16_t bx = 0;
+  uint16_t cx = 0;
+  uint16_t dx = 0;
+  uint16_t si = 0;
+  uint16_t di = 0;
+  const void* es_dx = nullptr;          // far pointer argument (cursor masks)
+  MouseEventRoutine routine = nullptr;  // far routine argument of function 14h
+};
+
+void int33(MouseRegs& regs);
+
+namespace mousedrv {
+void set_installed(bool installed);  // whether a driver is present at all
+bool installed();
+bool pointer_shown();                // the driver's show counter is at 0
+int pointer_x();
+int pointer_y();
+void reset();  // power-on state, for tests
+}  // namespace mousedrv
+
+}  // namespace pc

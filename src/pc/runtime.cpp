@@ -1,0 +1,72 @@
+#include "pc/runtime.h"
+
+#include <utility>
+#include <vector>
+
+#include "machine/machine.h"
+#include "pc/devices.h"
+
+namespace pc {
+
+namespace {
+std::vector<std::pair<RuntimeHook, RuntimeHook>>& hooks() {
+  static std::vector<std::pair<RuntimeHook, RuntimeHook>> registered;
+  return registered;
+}
+bool hooks_running = false;
+bool quit_seen = false;
+}  // namespace
+
+void at_startup(RuntimeHook construct, RuntimeHook destroy) { hooks().emplace_back(construct, destroy); }
+
+void run_startup_hooks() {
+  if (hooks_running) return;
+  for (auto& hook : hooks()) hook.first();
+  hooks_running = true;
+}
+
+void run_exit_hooks() {
+  if (!hooks_running) return;
+  for (auto it = hooks().rbegin(); it != hooks().rend(); ++it) it->second();
+  hooks_running = false;
+}
+
+int run_program(int (*program_main)()) {
+  run_startup_hooks();
+  int status = 0;
+  try {
+    status = program_main();
+  } catch (const ProgramExit& exit) {
+    status = exit.status;
+  }
+  run_exit_hooks();
+  return status;
+}
+
+void exit_program(int status) { throw ProgramExit{status}; }
+
+void pump() {
+  if (!machine::installed()) return;
+  machine::Machine& m = machine::current();
+  machine::Event event;
+  while (m.poll_event(event)) {
+    if (event.kind == machine::Event::Kind::key)
+      detail::keyboard_push(event.key);
+    else
+      detail::mouse_event(event);
+  }
+  if (machine::quit_requested() && !quit_seen) {
+    quit_seen = true;
+    detail::mouse_release_all();
+  }
+  detail::present_if_due();
+}
+
+void halt() {
+  if (!machine::installed()) return;
+  pump();
+  machine::current().wait_until(detail::next_present_due_us());
+  pump();
+}
+
+}  // namespace pc

@@ -1,0 +1,31 @@
+// The C run-time around the program's main: static objects constructed before
+// it and destroyed after it, exit() with a status, halting until an interrupt.
+#pragma once
+
+namespace pc {
+
+// Registered by static initialisers; run by run_program in order (destructors
+// in reverse).
+using RuntimeHook = void (*)();
+void at_startup(RuntimeHook construct, RuntimeHook destroy);
+void run_startup_hooks();
+void run_exit_hooks();
+
+// Runs the program's main between the hooks; returns its exit status.
+int run_program(int (*program_main)());
+
+// Ends the program with a status (unwinds to run_program).
+[[noreturn]] void exit_program(int status);
+struct ProgramExit {
+  int status;
+};
+
+// Waits for the next interrupt: a completed audio block, input or a quit
+// request. Presents the screen first when a refresh is due.
+void halt();
+
+// Drains the machine's input into the keyboard buffer and the mouse driver and
+// presents the screen when a refresh is due. Every console and mouse call does it.
+void pump();
+
+}  // namespace pc

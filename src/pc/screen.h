@@ -1,0 +1,33 @@
+// The VGA screen of the stand-in PC: 640 x 480 colour indices, the attribute
+// table (index -> palette register) and 256 palette registers of 6-bit RGB.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+constexpr int screen_width = 640;
+constexpr int screen_height = 480;
+
+struct Rgb6 {
+  uint8_t r = 0;
+  uint8_t g = 0;
+  uint8_t b = 0;
+};
+
+struct Screen {
+  uint8_t pixels[screen_height][screen_width] = {};
+  uint8_t attribute[16] = {};
+  Rgb6 registers[256] = {};
+
+  Screen();
+  // Power-on state: black pixels, the standard attribute table (0-5 and 7 to
+  // themselves, 6 to 20, 8-15 to 56-63) and the standard 16 colours.
+  void reset();
+  Rgb6 colour_of(int index) const { return registers[attribute[index & 15]]; }
+};
+
+// The PC's one screen.
+Screen& screen();
+
+}  // namespace pc

@@ -1,0 +1,15 @@
+// The spectrum cursor of the Voice Analyzer view and its readout.
+#pragma once
+
+#include <cstdint>
+
+namespace ui {
+extern int16_t global_x;
+extern double amp, db, phase;
+void highlight(int16_t bin);
+void dehighlight(int16_t bin);
+void update_display(int16_t bin);
+// Steps the cursor until Space or Escape (or the Unfreeze button when active);
+// returns true when Escape ended it. The cursor line is left on the screen.
+bool cursor_loop(bool unfreeze_active);
+}  // namespace ui

@@ -1,0 +1,6 @@
+// The help panel.
+#pragma once
+
+namespace ui {
+void show_help();
+}
