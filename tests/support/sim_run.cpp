@@ -1,0 +1,119 @@
+#include "support/sim_run.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+ScratchDir::ScratchDir() {
+  std::string pattern = (fs::temp_directory_path() / "tormeld-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+void ScratchDir::write(const std::string& name, const std::string& text) const {
+  std::ofstream(path_ / name, std::ios::binary) << text;
+}
+
+std::string ScratchDir::read(const std::string& name) const {
+  std::ifstream in(path_ / name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool ScratchDir::exists(const std::string& name) const { return fs::exists(path_ / name); }
+
+fs::path sim_path() { return fs::path(TORMELD_BUILD_DIR) / "tormeld-sim"; }
+
+namespace {
+std::string slurp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+}  // namespace
+
+SimResult run_sim(const std::vector<std::string>& args) {
+  ScratchDir capture;
+  fs::path out = capture / "stdout", err = capture / "stderr";
+  pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    std::vector<char*> argv;
+    std::string program = sim_path().string();
+    argv.push_back(program.data());
+    std::vector<std::string> copies(args);
+    for (auto& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (!freopen("/dev/null", "r", stdin) || !freopen(out.c_str(), "w", stdout) ||
+        !freopen(err.c_str(), "w", stderr))
+      _exit(127);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  SimResult result;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = slurp(out);
+  result.err = slurp(err);
+  return result;
+}
+
+std::string default_settings(const std::string& key, int value) {
+  const std::pair<const char*, int> lines[] = {{"Graph type", 1},  {"Scale", 1},
+                                               {"Auxvol", 100},    {"Micvol", 100},
+                                               {"Window", 1},      {"Barcolor", 0},
+                                               {"Peekcolor", 9},   {"Gridcolor", 1},
+                                               {"Label color", 9}, {"Disco lights ON/OFF", 0},
+                                               {"Flash type", 0},  {"Grid depth", 10},
+                                               {"Grid type", 1},   {"Spectrum range", 1}};
+  std::string text;
+  for (auto [name, standard] : lines)
+    text += std::string(name) + ": " + std::to_string(key == name ? value : standard) + "\n";
+  return text;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::vector<int> int_array(const std::string& json_line, const std::string& name) {
+  std::vector<int> values;
+  std::string key = "\"" + name + "\":";
+  size_t at = json_line.find(key);
+  if (at == std::string::npos) return values;
+  at = json_line.find('[', at);
+  size_t end = json_line.find(']', at);
+  std::istringstream in(json_line.substr(at + 1, end - at - 1));
+  for (std::string item; std::getline(in, item, ',');) values.push_back(std::stoi(item));
+  return values;
+}
+
+long int_field(const std::string& json_line, const std::string& name) {
+  std::string key = "\"" + name + "\":";
+  size_t at = json_line.find(key);
+  if (at == std::string::npos) return -1;
+  return std::stol(json_line.substr(at + key.size()));
+}
+
+}  // namespace testing_support

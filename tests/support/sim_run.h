@@ -1,0 +1,47 @@
+// Whole runs of the built tormeld-sim in a scratch working directory.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct SimResult {
+  int status = -1;  // exit status
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// A fresh temporary directory, removed when the object goes.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  void write(const std::string& name, const std::string& text) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs tormeld-sim with the arguments (standard input empty) and waits for it.
+SimResult run_sim(const std::vector<std::string>& args);
+std::filesystem::path sim_path();
+
+// The fourteen lines of a settings file written from the defaults, with one key changed.
+std::string default_settings(const std::string& key = "", int value = 0);
+
+// Lines of a JSON Lines trace.
+std::vector<std::string> lines_of(const std::string& text);
+// The integer array field `name` of one JSON object line ("bands": [..]).
+std::vector<int> int_array(const std::string& json_line, const std::string& name);
+// The integer field `name` of one JSON object line.
+long int_field(const std::string& json_line, const std::string& name);
+
+}  // namespace testing_support
