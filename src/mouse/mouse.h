@@ -57,6 +57,9 @@ class Mouse {
   void GetEvent();
   static void ClearEvent();
   static void ClearBuffer();
+  // Class-wide state back to its initial values (for tests that construct
+  // their own Mouse).
+  static void ResetClassState();
 
   static uint8_t exists, enabled, visible, buttons, button;
   static int16_t x, y, xcount, ycount;

@@ -1,29 +1,124 @@
-// Placeholder: replaced by the console.
 #include "pc/console.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <deque>
+#include <string>
+#include <utility>
 
+#include "machine/machine.h"
 #include "pc/devices.h"
+#include "pc/runtime.h"
 
-int kbhit() { return 0; }
-int getch() { return 27; }
-void delay(unsigned) {}
+namespace pc {
+
+namespace {
+
+constexpr std::size_t keyboard_buffer_size = 15;  // like the BIOS type-ahead buffer
+constexpr int escape = 27;
+
+std::deque<int> key_buffer;
+int pending_scan = 0;  // second half of an extended key already read as 0
+
+std::function<void(std::string_view)>& console_sink() {
+  static std::function<void(std::string_view)> sink;
+  return sink;
+}
+
+void write_console(std::string_view text) {
+  if (console_sink()) {
+    console_sink()(text);
+    return;
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+bool key_ready() { return pending_scan != 0 || !key_buffer.empty(); }
+
+int take_key() {
+  if (pending_scan != 0) return std::exchange(pending_scan, 0);
+  int code = key_buffer.front();
+  key_buffer.pop_front();
+  if (code >= 256) {
+    pending_scan = code - 256;
+    return 0;
+  }
+  return code;
+}
+
+bool keys_can_come() { return machine::installed() && machine::current().keys_possible(); }
+
+}  // namespace
+
+uint32_t bios_tick_count() {
+  if (!machine::installed()) return 0;
+  uint64_t ms = machine::current().now_us() / 1000;
+  return static_cast<uint32_t>(ms * 182 / 10000);
+}
+
+uint8_t bios_shift_flags() { return 0; }
+
+void set_console_sink(std::function<void(std::string_view)> sink) { console_sink() = std::move(sink); }
+
+void reset_keyboard() {
+  key_buffer.clear();
+  pending_scan = 0;
+}
+
+namespace detail {
+void keyboard_push(int code) {
+  if (code <= 0 || code >= 512) return;
+  if (key_buffer.size() >= keyboard_buffer_size) return;
+  key_buffer.push_back(code);
+}
+}  // namespace detail
+
+}  // namespace pc
+
+int kbhit() {
+  pc::pump();
+  if (machine::quit_requested()) return 1;
+  return pc::key_ready() ? 1 : 0;
+}
+
+int getch() {
+  pc::pump();
+  for (;;) {
+    if (machine::quit_requested()) return pc::escape;
+    if (pc::key_ready()) return pc::take_key();
+    if (!pc::keys_can_come()) return pc::escape;
+    pc::halt();
+  }
+}
+
+void delay(unsigned milliseconds) {
+  pc::pump();
+  if (!machine::installed()) return;
+  machine::Machine& m = machine::current();
+  const uint64_t deadline = m.now_us() + uint64_t{milliseconds} * 1000;
+  while (!machine::quit_requested() && m.now_us() < deadline) {
+    m.wait_until(std::min(deadline, pc::detail::next_present_due_us()));
+    pc::pump();
+  }
+}
+
 int con_printf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  int n = std::vprintf(format, args);
+  va_list measure;
+  va_copy(measure, args);
+  int length = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
+  if (length < 0) {
+    va_end(args);
+    return length;
+  }
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, args);
   va_end(args);
-  std::fflush(stdout);
-  return n;
+  text.resize(static_cast<std::size_t>(length));
+  pc::write_console(text);
+  return length;
 }
-
-namespace pc {
-uint32_t bios_tick_count() { return 0; }
-uint8_t bios_shift_flags() { return 0; }
-void set_console_sink(std::function<void(std::string_view)>) {}
-void reset_keyboard() {}
-namespace detail {
-void keyboard_push(int) {}
-}  // namespace detail
-}  // namespace pc
