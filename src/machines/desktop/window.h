@@ -1,0 +1,91 @@
+// A resizable SDL2 window that shows the 640 x 480 screen and turns the
+// user's keys, pointer and buttons into machine events.
+//
+// The picture is scaled by whole numbers with the aspect kept (black borders),
+// the pointer is drawn over it as a classic arrow, the system pointer is hidden
+// over the window. F11 and Alt+Enter toggle fullscreen here and never reach the
+// program. Closing the window is a quit request (machine::request_quit).
+// Call everything from the thread that created the window.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "machine/machine.h"
+
+namespace desktop {
+
+// Where the screen lands inside the window's drawable area.
+struct Placement {
+  int x = 0;
+  int y = 0;
+  int width = machine::screen_width;
+  int height = machine::screen_height;
+};
+
+// Whole-number scaling with the aspect kept, centred; a window smaller than the
+// screen shrinks it to fit instead.
+Placement place_screen(int window_width, int window_height);
+
+// Window pixel -> screen pixel through a placement (not clamped).
+void window_to_screen(const Placement& placement, int wx, int wy, int& sx, int& sy);
+
+// 6-bit colour channel -> 8-bit.
+constexpr uint8_t widen_channel(uint8_t c6) { return static_cast<uint8_t>((c6 * 255 + 31) / 63); }
+
+// The DOS code of a key that produces no text (Enter, Escape, F1, the arrows,
+// ...), or 0 when the key arrives as text or has no code.
+int dos_code_of_key(SDL_Keycode key, uint16_t modifiers);
+
+// The DOS codes of typed text (ASCII characters only).
+std::vector<int> dos_codes_of_text(const char* utf8);
+
+// Renders a frame into 640 x 480 ARGB8888 pixels, pointer included.
+void render_frame(const machine::FrameView& frame, uint32_t* argb);
+
+class Window {
+ public:
+  // Opens the window; nullptr with SDL's reason in error on failure.
+  static std::unique_ptr<Window> open(std::string& error);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  void present(const machine::FrameView& frame);
+
+  // Takes one SDL event. True when it became a machine event in out. Window
+  // events (resize, expose, fullscreen keys, close) are handled here.
+  bool translate(const SDL_Event& event, machine::Event& out);
+
+  // Typed text can hold several characters: the ones after the first wait here.
+  bool take_pending(machine::Event& out);
+
+  // Drains SDL's queue until one event becomes a machine event.
+  bool poll(machine::Event& out);
+
+  // The display's refresh period, 16667 when unknown.
+  uint64_t refresh_interval_us() const;
+
+  void toggle_fullscreen();
+  bool fullscreen() const;
+  uint32_t id() const;
+
+ private:
+  Window() = default;
+  void redraw();
+  void pointer_position(int wx, int wy, machine::Event& out) const;
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  std::vector<uint32_t> argb_;
+  std::deque<int> pending_keys_;
+  bool video_started_ = false;
+};
+
+}  // namespace desktop
