@@ -14,6 +14,7 @@ using ImageBytes = std::vector<uint8_t>;
 ImageBytes make_image(int width, int height, const std::function<int(int x, int y)>& colour_at);
 int image_width(const void* image);
 int image_height(const void* image);
+// Colour index of a pixel; 0 outside the image.
 int image_pixel(const void* image, int x, int y);
 
 }  // namespace pc

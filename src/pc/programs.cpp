@@ -1,9 +1,70 @@
-// Placeholder: replaced by the picture viewer.
+// spawnl: the only programs on this PC are the self-displaying pictures,
+// found in the working directory or in one of the program folders.
 #include "pc/programs.h"
 
-int spawnl(int, const char*, const char*, ...) { return -1; }
+#include <cstdarg>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "pc/pclog.h"
+#include "pc/picture_viewer.h"
 
 namespace pc {
-void set_program_dirs(std::vector<std::string>) {}
-std::vector<std::string> default_program_dirs() { return {}; }
+
+namespace {
+
+std::optional<std::vector<std::string>>& chosen_dirs() {
+  static std::optional<std::vector<std::string>> dirs;
+  return dirs;
+}
+
+std::optional<Picture> find_picture(const std::string& name) {
+  if (auto picture = read_picture_file(name)) return picture;
+  if (std::filesystem::path(name).is_absolute()) return std::nullopt;
+  if (!chosen_dirs()) chosen_dirs() = default_program_dirs();
+  for (const std::string& dir : *chosen_dirs()) {
+    if (dir.empty()) continue;
+    if (auto picture = read_picture_file((std::filesystem::path(dir) / name).string())) return picture;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void set_program_dirs(std::vector<std::string> dirs) { chosen_dirs() = std::move(dirs); }
+
+std::vector<std::string> default_program_dirs() {
+  std::vector<std::string> dirs;
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error && exe.has_parent_path()) dirs.push_back(exe.parent_path().string());
+#ifdef TORMELD_DATA_DIR
+  if (std::string(TORMELD_DATA_DIR).size() > 0) dirs.push_back(TORMELD_DATA_DIR);
+#endif
+  return dirs;
+}
+
 }  // namespace pc
+
+int spawnl(int mode, const char* path, const char* arg0, ...) {
+  std::vector<std::string> switches;
+  va_list args;
+  va_start(args, arg0);
+  if (arg0 != nullptr)
+    while (const char* arg = va_arg(args, const char*)) switches.push_back(arg);
+  va_end(args);
+  if (mode != P_WAIT || path == nullptr || *path == '\0') return -1;
+
+  std::string line = std::string("program ") + path;
+  for (const std::string& s : switches) line += " " + s;
+  pc::log_line("%s", line.c_str());
+
+  const std::optional<pc::Picture> picture = pc::find_picture(path);
+  if (!picture) {
+    pc::log_line("program %s missing", path);
+    return -1;
+  }
+  return pc::show_picture(*picture, pc::parse_viewer_switches(switches));
+}

@@ -24,6 +24,9 @@ struct Screen {
   // Power-on state: black pixels, the standard attribute table (0-5 and 7 to
   // themselves, 6 to 20, 8-15 to 56-63) and the standard 16 colours.
   void reset();
+  // The standard attribute table and the standard colours in the 16 registers
+  // it uses; pixels and the other registers are left alone.
+  void reset_palette();
   Rgb6 colour_of(int index) const { return registers[attribute[index & 15]]; }
 };
 

@@ -1,27 +1,67 @@
-// Placeholder: replaced by the VGA model.
+// The VGA sequencer's index/data port pair and the planar display memory,
+// stood in for by the Screen's colour indices: a write reaches the planes of
+// the map mask, so it ORs (set) or clears (AND NOT) those bits of the index.
 #include "pc/vga.h"
 
 #include "pc/screen.h"
 
 namespace pc::vga {
+
 namespace {
-uint8_t mask = 0x0F;
+
+constexpr unsigned sequencer_index_port = 0x3C4;
+constexpr unsigned sequencer_data_port = 0x3C5;
+constexpr unsigned sequencer_registers = 5;
+constexpr unsigned map_mask_register = 2;
+constexpr unsigned display_bytes = bytes_per_row * screen_height;
+
+uint8_t sequencer_index = 0;
+uint8_t sequencer[sequencer_registers] = {0, 0, 0x0F, 0, 0};
+
+template <typename Change>
+void write_byte(unsigned offset, uint8_t bits, Change change) {
+  if (offset >= display_bytes) return;
+  uint8_t* row = screen().pixels[offset / bytes_per_row];
+  const unsigned x0 = (offset % bytes_per_row) * 8;
+  for (unsigned i = 0; i < 8; ++i)
+    if (bits & (0x80u >> i)) row[x0 + i] = change(row[x0 + i]);
 }
-uint8_t map_mask() { return mask; }
+
+}  // namespace
+
+uint8_t map_mask() { return sequencer[map_mask_register] & 0x0F; }
+
 void set_bits(unsigned offset, uint8_t bits) {
-  unsigned y = offset / bytes_per_row, x0 = (offset % bytes_per_row) * 8;
-  if (y >= unsigned(screen_height)) return;
-  for (int i = 0; i < 8; ++i)
-    if (bits & (0x80 >> i)) screen().pixels[y][x0 + i] |= mask;
+  const uint8_t planes = map_mask();
+  write_byte(offset, bits, [planes](uint8_t colour) { return uint8_t(colour | planes); });
 }
+
 void clear_bits(unsigned offset, uint8_t bits) {
-  unsigned y = offset / bytes_per_row, x0 = (offset % bytes_per_row) * 8;
-  if (y >= unsigned(screen_height)) return;
-  for (int i = 0; i < 8; ++i)
-    if (bits & (0x80 >> i)) screen().pixels[y][x0 + i] &= uint8_t(~mask);
+  const uint8_t planes = map_mask();
+  write_byte(offset, bits, [planes](uint8_t colour) { return uint8_t(colour & ~planes); });
 }
-void reset() { mask = 0x0F; }
+
+void reset() {
+  sequencer_index = 0;
+  for (auto& r : sequencer) r = 0;
+  sequencer[map_mask_register] = 0x0F;
+}
+
+namespace {
+void port_write(unsigned port, uint8_t value) {
+  if (port == sequencer_index_port) {
+    sequencer_index = value;
+  } else if (port == sequencer_data_port && sequencer_index < sequencer_registers) {
+    sequencer[sequencer_index] = value;
+  }
+}
+}  // namespace
+
 }  // namespace pc::vga
 
-void outportb(unsigned, unsigned char) {}
-void outport(unsigned, unsigned) {}
+void outportb(unsigned port, unsigned char value) { pc::vga::port_write(port, value); }
+
+void outport(unsigned port, unsigned value) {
+  outportb(port, static_cast<unsigned char>(value & 0xFF));
+  outportb(port + 1, static_cast<unsigned char>((value >> 8) & 0xFF));
+}
