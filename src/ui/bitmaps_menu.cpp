@@ -59,13 +59,15 @@ void settings(Canvas& c) {
   centred_button(c, 262, 34, 371, 46, "Exit Spectrum");
   c.raised(262, 49, 371, 77, art::face);
   int w = c.text_width("Help/About");
-  art::label(c, (262 + 372 - w) / 2, 51, "Help/About");
-  c.hline(266, 367, 60, art::shadow);
-  c.hline(266, 367, 61, art::white);
+  art::label(c, (262 + 372 - w) / 2, 50, "Help/About");
+  c.hline(266, 367, 58, art::shadow);
+  c.hline(266, 367, 59, art::white);
+  // The name in tall letters, spaced as widely as the face allows.
   const std::string_view name = "TORMELD 1.0";
-  int gap = c.text_width(name, 1, 2) <= 100 ? 2 : 1;
+  int gap = 4;
+  while (gap > 1 && c.text_width(name, 1, gap) > 100) --gap;
   w = c.text_width(name, 1, gap);
-  c.outlined_text((262 + 372 - w) / 2, 63, name, art::white, art::black, 1, 2, gap);
+  c.outlined_text((262 + 372 - w) / 2, 62, name, art::white, art::black, 1, 2, gap);
 }
 
 void slider_panel(Canvas& c, int top, int bottom, int track_y, std::string_view name) {
