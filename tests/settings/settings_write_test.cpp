@@ -1,0 +1,125 @@
+// Writing the settings record to TORMELD.INI, and what a failed write leaves.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "pc/console.h"
+#include "pc/devices.h"
+#include "settings/settings_file.h"
+#include "settings_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using settings_test::defaults;
+using settings_test::InScratchDir;
+using settings_test::Record;
+
+class SettingsWrite : public InScratchDir {};
+
+TEST_F(SettingsWrite, WritesTheFourteenLinesInOrder) {
+  settings_test::set_record({7, 21, 0, 55, 6, 10, -1, 5, 3, 1, 3, 50, 2, 32767});
+  settings::save_to_file();
+  EXPECT_EQ(dir_.read("TORMELD.INI"),
+            "Graph type: 7\nScale: 21\nAuxvol: 0\nMicvol: 55\nWindow: 6\nBarcolor: 10\nPeekcolor: -1\n"
+            "Gridcolor: 5\nLabel color: 3\nDisco lights ON/OFF: 1\nFlash type: 3\nGrid depth: 50\n"
+            "Grid type: 2\nSpectrum range: 32767\n");
+  EXPECT_FALSE(dir_.exists("TORMELD.INI.tmp"));
+  EXPECT_EQ(console_, "");
+}
+
+TEST_F(SettingsWrite, FirstRunWritesTheDefaults) {
+  settings::load_from_file();  // no file: the defaults
+  settings::save_to_file();
+  EXPECT_EQ(dir_.read("TORMELD.INI"), testing_support::default_settings());
+}
+
+TEST_F(SettingsWrite, WrittenFileReadsBackTheSameRecord) {
+  const Record records[] = {
+      defaults,
+      {-32768, 32767, -1, 101, 7, 11, -5, 99, 0, -32768, 4, 0, 9, -1},
+      {3, 12, 35, 70, 2, 4, 6, 8, 10, 1, 2, 33, 3, 5},
+  };
+  for (const Record& r : records) {
+    settings_test::set_record(r);
+    settings::save_to_file();
+    settings_test::set_record({});
+    settings::load_from_file();
+    EXPECT_EQ(settings_test::record(), r);
+  }
+}
+
+TEST_F(SettingsWrite, WriteReplacesAStaleTemporaryFile) {
+  dir_.write("TORMELD.INI.tmp", std::string(10000, 'z'));
+  settings_test::set_record(defaults);
+  settings::save_to_file();
+  EXPECT_EQ(dir_.read("TORMELD.INI"), testing_support::default_settings());
+  EXPECT_FALSE(dir_.exists("TORMELD.INI.tmp"));
+}
+
+// Each way the write can fail, all of them forceable when running as root.
+struct Failure {
+  const char* name;
+  std::function<void(const testing_support::ScratchDir&)> arrange;
+  bool old_file;  // a previous TORMELD.INI file is there to keep
+};
+
+void PrintTo(const Failure& f, std::ostream* os) { *os << f.name; }
+
+class FailedWrite : public InScratchDir, public testing::WithParamInterface<Failure> {};
+
+TEST_P(FailedWrite, ReportsOnceAndLeavesTheOldFileWhole) {
+  const std::string old_text = testing_support::default_settings("Scale", 17);
+  if (GetParam().old_file) dir_.write("TORMELD.INI", old_text);
+  GetParam().arrange(dir_);
+  pc::detail::keyboard_push('a');
+  pc::detail::keyboard_push('b');
+  settings_test::set_record(defaults);
+
+  settings::save_to_file();
+
+  EXPECT_EQ(console_, "Error opening output file: TORMELD.INI\n");
+  ASSERT_TRUE(kbhit()) << "only one key is read";
+  EXPECT_EQ(getch(), 'b');
+  if (GetParam().old_file) {
+    EXPECT_EQ(dir_.read("TORMELD.INI"), old_text);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, FailedWrite,
+    testing::Values(Failure{"TemporaryPathIsADirectory",
+                            [](const auto& dir) {
+                              fs::create_directory(dir / "TORMELD.INI.tmp");
+                              fs::create_directory(dir / "TORMELD.INI.tmp" / "inside");
+                            },
+                            true},
+                    Failure{"DiskFull",  // the temporary file's writes land on a full device
+                            [](const auto& dir) { fs::create_symlink("/dev/full", dir / "TORMELD.INI.tmp"); },
+                            true},
+                    Failure{"SettingsPathIsADirectory",
+                            [](const auto& dir) {
+                              fs::create_directory(dir / "TORMELD.INI");
+                              dir.write("TORMELD.INI/keep", "x");
+                            },
+                            false}));
+
+TEST_F(SettingsWrite, FailedWriteRemovesOnlyItsOwnTemporaryFile) {
+  fs::create_symlink("/dev/full", dir_ / "TORMELD.INI.tmp");
+  settings::save_to_file();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "TORMELD.INI.tmp"))) << "the file it opened is removed";
+
+  fs::create_directory(dir_ / "TORMELD.INI.tmp");
+  settings::save_to_file();
+  EXPECT_TRUE(fs::is_directory(dir_ / "TORMELD.INI.tmp")) << "a directory it could not open is not its own";
+
+  fs::remove(dir_ / "TORMELD.INI.tmp");
+  fs::create_directory(dir_ / "TORMELD.INI");
+  settings::save_to_file();
+  EXPECT_TRUE(fs::is_directory(dir_ / "TORMELD.INI"));
+  EXPECT_FALSE(fs::exists(dir_ / "TORMELD.INI.tmp")) << "written but not renamed: removed";
+}
+
+}  // namespace
