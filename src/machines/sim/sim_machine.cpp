@@ -1,2 +1,251 @@
-// Placeholder: replaced by the simulated machine.
 #include "machines/sim/sim_machine.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "machines/sim/generators.h"
+#include "machines/sim/png_shot.h"
+#include "machines/sim/trace.h"
+
+namespace sim {
+
+namespace {
+constexpr std::size_t chunk_samples = 4096;
+constexpr uint64_t live_refresh_floor_us = 1;  // presents at once while a script shot waits
+constexpr uint64_t idle_wait_limit = 10'000'000;
+}  // namespace
+
+SimMachine::SimMachine(SimSetup setup) : setup_(std::move(setup)), pending_(setup_.script) {
+  if (!setup_.mic) setup_.mic = make_silence();
+  if (!setup_.aux) setup_.aux = make_silence();
+  if (setup_.view != nullptr) setup_.paced = true;
+  mic_buffer_.resize(chunk_samples);
+  aux_mono_.resize(chunk_samples);
+  aux_buffer_.resize(2 * chunk_samples);
+  end_frames_ = default_frames;
+  for (const ScriptEvent& e : setup_.script) {
+    if (e.when == ScriptEvent::When::frame)
+      end_frames_ = std::max(end_frames_, e.at + frames_per_second);
+    else
+      end_time_us_ = std::max(end_time_us_, e.at + 1'000'000);
+  }
+  pacer_.start();
+}
+
+void SimMachine::wake() {
+  woken_.store(true);
+  pacer_.interrupt();
+}
+
+bool SimMachine::take_wake() { return woken_.exchange(false); }
+
+void SimMachine::quit_once() {
+  if (!machine::quit_requested()) machine::request_quit();
+}
+
+bool SimMachine::poll_event(machine::Event& event) {
+  pull_view_input();
+  if (ready_.empty()) return false;
+  event = ready_.front();
+  ready_.pop_front();
+  return true;
+}
+
+bool SimMachine::keys_possible() {
+  if (setup_.view != nullptr && !setup_.view->closed()) return true;
+  auto is_key = [](const auto& e) { return e.kind == machine::Event::Kind::key; };
+  if (std::any_of(ready_.begin(), ready_.end(), is_key)) return true;
+  return std::any_of(pending_.begin(), pending_.end(), [&](const ScriptEvent& e) {
+    return e.action == ScriptEvent::Action::input && is_key(e.input);
+  });
+}
+
+void SimMachine::pull_view_input() {
+  if (setup_.view == nullptr) return;
+  machine::Event event;
+  while (setup_.view->poll(event)) {
+    ready_.push_back(event);
+    last_progress_us_ = now_;
+  }
+  if (setup_.view->closed()) quit_once();
+}
+
+void SimMachine::collect_due_events() {
+  auto due = [&](const ScriptEvent& e) {
+    return e.when == ScriptEvent::When::time ? e.at <= now_ : frames_done_ >= e.at;
+  };
+  bool any = false;
+  for (const ScriptEvent& e : pending_) {
+    if (!due(e)) continue;
+    any = true;
+    switch (e.action) {
+      case ScriptEvent::Action::input:
+        ready_.push_back(e.input);
+        break;
+      case ScriptEvent::Action::shot:
+        pending_shots_.push_back(e.file);
+        break;
+      case ScriptEvent::Action::quit:
+        quit_once();
+        break;
+    }
+  }
+  if (!any) return;
+  pending_.erase(std::remove_if(pending_.begin(), pending_.end(), due), pending_.end());
+  last_progress_us_ = now_;
+}
+
+uint64_t SimMachine::next_timed_event_us() const {
+  uint64_t next = machine::forever;
+  for (const ScriptEvent& e : pending_)
+    if (e.when == ScriptEvent::When::time) next = std::min(next, e.at);
+  return next;
+}
+
+// Sample k of the capture arrives at capture_start + (k + 1) / 22050 s.
+uint64_t SimMachine::block_end_us() const {
+  if (sink_ == nullptr) return machine::forever;
+  uint64_t left = sink_->samples_to_block_end();
+  if (left == 0) return machine::forever;
+  uint64_t samples = delivered_ + left;
+  return capture_start_ + (samples * 1'000'000 + sample_rate - 1) / sample_rate;
+}
+
+void SimMachine::deliver_until(uint64_t t) {
+  if (sink_ == nullptr) return;
+  uint64_t due = (t - capture_start_) * sample_rate / 1'000'000;
+  while (delivered_ < due) {
+    std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(due - delivered_, chunk_samples));
+    std::size_t left = sink_->samples_to_block_end();
+    if (left > 0) n = std::min(n, left);
+    setup_.mic->render(delivered_, mic_buffer_.data(), n);
+    setup_.aux->render(delivered_, aux_mono_.data(), n);
+    for (std::size_t i = 0; i < n; ++i) aux_buffer_[2 * i] = aux_buffer_[2 * i + 1] = aux_mono_[i];
+    delivered_ += n;
+    sink_->deliver(mic_buffer_.data(), aux_buffer_.data(), n);
+    if (sink_ == nullptr) return;  // capture closed at interrupt time
+  }
+}
+
+void SimMachine::advance_to(uint64_t target) {
+  if (target <= now_) return;
+  uint64_t reached = setup_.paced ? pacer_.sleep_until(now_, target, setup_.view) : target;
+  now_ = reached;
+  deliver_until(now_);
+}
+
+void SimMachine::guard_after_quit(bool nothing_possible) {
+  if (!machine::quit_requested()) return;
+  if (!quit_seen_) {
+    quit_seen_ = true;
+    quit_seen_at_ = now_;
+  }
+  if (nothing_possible) ++idle_waits_after_quit_;
+  if (idle_waits_after_quit_ < idle_wait_limit && now_ - quit_seen_at_ < quit_grace_us) return;
+  if (setup_.report_error) setup_.report_error("the program did not end after the quit request");
+  std::fflush(nullptr);
+  _exit(1);
+}
+
+void SimMachine::wait_until(uint64_t deadline) {
+  if (!pending_shots_.empty() && last_view_) write_pending_shots(*last_view_);
+  pull_view_input();
+  collect_due_events();
+  if (take_wake() || !ready_.empty()) {
+    guard_after_quit(false);
+    return;
+  }
+  for (;;) {
+    uint64_t timed = next_timed_event_us();
+    bool live = setup_.view != nullptr && !setup_.view->closed();
+    if (!live && timed == machine::forever && now_ - last_progress_us_ >= stall_limit_us) quit_once();
+    uint64_t target = std::min({deadline, timed, block_end_us()});
+    if (target == machine::forever && !live) {
+      quit_once();
+      guard_after_quit(true);
+      return;
+    }
+    guard_after_quit(false);
+    if (target == machine::forever) {
+      setup_.view->wait_input(10'000);  // waiting for the user only
+    } else {
+      advance_to(std::max(target, now_));
+    }
+    pull_view_input();
+    collect_due_events();
+    if (take_wake() || !ready_.empty() || now_ >= deadline) return;
+  }
+}
+
+void SimMachine::present(const machine::FrameView& frame) {
+  last_view_ = frame;
+  if (setup_.view != nullptr) setup_.view->show(frame);
+  write_pending_shots(frame);
+}
+
+uint64_t SimMachine::refresh_interval_us() {
+  if (!pending_shots_.empty()) return live_refresh_floor_us;
+  return setup_.view != nullptr ? setup_.view->refresh_interval_us() : 0;
+}
+
+bool SimMachine::open_capture(machine::AudioSink* sink, std::string& error) {
+  if (sink == nullptr) {
+    error = "no audio sink";
+    return false;
+  }
+  sink_ = sink;
+  capture_start_ = now_;
+  delivered_ = 0;
+  return true;
+}
+
+void SimMachine::close_capture() { sink_ = nullptr; }
+
+void SimMachine::write_shot(const std::string& file, const machine::FrameView& view) {
+  std::string error;
+  if (write_png(file, view, error)) return;
+  outputs_ok_ = false;
+  if (setup_.report_error) setup_.report_error(error);
+}
+
+void SimMachine::write_pending_shots(const machine::FrameView& view) {
+  for (const std::string& file : pending_shots_) write_shot(file, view);
+  pending_shots_.clear();
+}
+
+void SimMachine::frame_done(const machine::FrameReport& report, const machine::FrameView& frame) {
+  ++frames_done_;
+  last_progress_us_ = now_;
+  last_view_ = frame;
+  if (setup_.trace) setup_.trace(trace_line(frames_done_, report, setup_.trace_cols));
+  for (const Shot& shot : setup_.shots)
+    if (shot.frame == frames_done_) write_shot(shot.file, frame);
+  write_pending_shots(frame);
+  advance_to(now_ + setup_.frame_delay_us);
+  check_end_of_run();
+}
+
+void SimMachine::check_end_of_run() {
+  if (setup_.frames) {
+    if (frames_done_ >= *setup_.frames) quit_once();
+    return;
+  }
+  if (setup_.view != nullptr) return;  // a window run ends when it is closed
+  if (frames_done_ >= end_frames_ && now_ >= end_time_us_) quit_once();
+}
+
+void SimMachine::finish() {
+  if (pending_shots_.empty()) return;
+  if (last_view_) {
+    write_pending_shots(*last_view_);
+    return;
+  }
+  static const uint8_t blank[machine::screen_width * machine::screen_height] = {};
+  machine::FrameView view;
+  view.pixels = blank;
+  write_pending_shots(view);
+}
+
+}  // namespace sim

@@ -1,0 +1,31 @@
+// Generated test signals; every one is a pure function of the sample index.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "machines/sim/audio_source.h"
+
+namespace sim {
+
+std::unique_ptr<AudioSource> make_silence();
+std::unique_ptr<AudioSource> make_tone(double hz, double amp);
+std::unique_ptr<AudioSource> make_square(double hz, double amp);
+// Logarithmic sweep from hz1 to hz2 over `seconds`, then again from hz1.
+std::unique_ptr<AudioSource> make_sweep(double hz1, double hz2, double seconds, double amp);
+// White noise, uniform in -amp..amp, from a fixed generator seeded with `seed`.
+std::unique_ptr<AudioSource> make_noise(double amp, uint64_t seed);
+
+// The noise generator (splitmix64): deterministic on every platform.
+class NoiseGenerator {
+ public:
+  explicit NoiseGenerator(uint64_t seed) : state_(seed) {}
+  uint64_t next();
+  // Uniform in -1 .. 1.
+  double next_fraction();
+
+ private:
+  uint64_t state_;
+};
+
+}  // namespace sim

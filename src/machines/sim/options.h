@@ -1,0 +1,43 @@
+// tormeld-sim's command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machines/sim/sim_machine.h"
+
+namespace sim {
+
+enum class KitFailure { none, open, rate, record, queue };
+
+struct Options {
+  std::string mic = "demo";
+  std::string aux = "silence";
+  std::optional<uint64_t> frames;
+  std::string script;
+  std::vector<Shot> shots;
+  std::string trace;  // "-" = standard output
+  bool trace_cols = false;
+  std::string dir;
+  bool window = false;
+  bool paced = false;
+  KitFailure kit_failure = KitFailure::none;
+  int kit_fail_queue = 1;  // the Nth QueueThisBlock fails
+  bool no_mouse = false;
+  bool no_mixer = false;
+  bool graphics_fail = false;
+  int alloc_fail = 0;  // the Nth farmalloc fails (0 = none)
+  std::string pclog;   // "-" = standard output
+  uint64_t frame_delay_ms = 0;
+  bool help = false;
+};
+
+// Options as "--name value" or "--name=value"; a later option overrides an
+// earlier one, --shot adds. False with a one-line reason.
+bool parse_options(const std::vector<std::string>& args, Options& options, std::string& error);
+
+std::string usage_text();
+
+}  // namespace sim

@@ -1,0 +1,21 @@
+// The screen as a 640 x 480 8-bit RGB PNG (the pointer is not drawn).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "machine/machine.h"
+
+namespace sim {
+
+// A 6-bit colour component as 8 bits: (c * 255 + 31) / 63.
+constexpr uint8_t to_8bit(uint8_t c6) { return static_cast<uint8_t>((c6 * 255 + 31) / 63); }
+
+// Rows of RGB bytes, top row first.
+std::vector<uint8_t> screen_rgb(const machine::FrameView& view);
+
+// False with a one-line reason when the file cannot be written.
+bool write_png(const std::string& path, const machine::FrameView& view, std::string& error);
+
+}  // namespace sim

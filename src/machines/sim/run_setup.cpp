@@ -1,0 +1,107 @@
+#include "machines/sim/run_setup.h"
+
+#include <fstream>
+
+namespace sim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path absolute_from(const fs::path& start_dir, const std::string& file) {
+  fs::path path(file);
+  return path.is_absolute() ? path : start_dir / path;
+}
+
+// An output file can be created: its folder exists and it is not a folder itself.
+bool writable_place(const fs::path& path, const std::string& what, std::string& error) {
+  std::error_code ec;
+  fs::path parent = path.parent_path();
+  if (!parent.empty() && !fs::is_directory(parent, ec)) {
+    error = what + " '" + path.string() + "': folder '" + parent.string() + "' does not exist";
+    return false;
+  }
+  if (fs::is_directory(path, ec)) {
+    error = what + " '" + path.string() + "' is a folder";
+    return false;
+  }
+  return true;
+}
+
+bool output_path(const std::string& file, const char* what, fs::path& out, std::string& error) {
+  if (file.empty()) return true;
+  if (file == "-") {
+    out = "-";
+    return true;
+  }
+  out = fs::path(file);
+  return writable_place(out, what, error);
+}
+
+bool load_script(const std::string& file, const fs::path& start_dir, SimSetup& setup, std::string& error) {
+  fs::path path = absolute_from(start_dir, file);
+  std::error_code ec;
+  std::ifstream in(path);
+  if (fs::is_directory(path, ec) || !in) {
+    error = "cannot read script '" + file + "'";
+    return false;
+  }
+  if (!parse_script(in, file, setup.script, error)) return false;
+  for (ScriptEvent& e : setup.script) {
+    if (e.action != ScriptEvent::Action::shot) continue;
+    fs::path shot = absolute_from(start_dir, e.file);
+    if (!writable_place(shot, file + ":" + std::to_string(e.line) + ": shot", error)) return false;
+    e.file = shot.string();
+  }
+  return true;
+}
+
+}  // namespace
+
+bool prepare_run(const Options& options, const fs::path& start_dir, PreparedRun& run, std::string& error) {
+  std::string reason;
+  run.setup.mic = make_source(options.mic, reason);
+  if (!run.setup.mic) {
+    error = "--mic: " + reason;
+    return false;
+  }
+  run.setup.aux = make_source(options.aux, reason);
+  if (!run.setup.aux) {
+    error = "--aux: " + reason;
+    return false;
+  }
+  if (!options.script.empty() && !load_script(options.script, start_dir, run.setup, error)) return false;
+  for (const Shot& shot : options.shots) {
+    fs::path path = absolute_from(start_dir, shot.file);
+    if (!writable_place(path, "--shot", error)) return false;
+    run.setup.shots.push_back({shot.frame, path.string()});
+  }
+  std::string trace = options.trace.empty() || options.trace == "-"
+                          ? options.trace
+                          : absolute_from(start_dir, options.trace).string();
+  std::string pclog = options.pclog.empty() || options.pclog == "-"
+                          ? options.pclog
+                          : absolute_from(start_dir, options.pclog).string();
+  if (!output_path(trace, "--trace", run.trace, error)) return false;
+  if (!output_path(pclog, "--pclog", run.pclog, error)) return false;
+  if (!run.trace.empty() && run.trace != "-" && run.trace == run.pclog) {
+    error = "--trace and --pclog name the same file";
+    return false;
+  }
+  if (!options.dir.empty()) {
+    fs::path dir = absolute_from(start_dir, options.dir);
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+      error = "--dir '" + options.dir + "' is not an existing folder";
+      return false;
+    }
+    run.working_dir = dir;
+  }
+  run.setup.frames = options.frames;
+  run.setup.trace_cols = options.trace_cols;
+  run.setup.paced = options.paced || options.window;
+  run.setup.frame_delay_us = options.frame_delay_ms * 1000;
+  return true;
+}
+
+}  // namespace sim
