@@ -114,7 +114,12 @@ TEST_F(Snapshot, SaveChangeLoadBringsBackTheSavedSettings) {
   int mixer[3];
   std::vector<pc::Rgb6> registers;
   expected_outputs(saved, mixer, registers);
+  int other_mixer[3];
+  std::vector<pc::Rgb6> other_registers;
+  expected_outputs(other, other_mixer, other_registers);
+  ASSERT_FALSE(same(registers, other_registers)) << "the two sets of colour choices must look different";
   const std::vector<int16_t> saved_window = window_for(saved.windfunc);
+  ASSERT_NE(saved_window, window_for(other.windfunc));
 
   set_working(saved);
   settings::save_temp_file();
