@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "pc/devices.h"
+#include "pc/runtime.h"
 
 namespace pc {
 
@@ -158,6 +159,7 @@ uint16_t change_button(int button, bool press) {
 }  // namespace
 
 void int33(MouseRegs& regs) {
+  pump();  // the machine's pointer events first
   if (!driver.installed) {
     regs.ax = 0;
     return;
