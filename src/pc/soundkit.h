@@ -15,6 +15,9 @@
 // queued, oldest first. When the ring is full, newly arriving samples are
 // dropped and counted in statistics().samples_dropped; the ring keeps the older
 // samples, so what reaches the blocks stays consecutive up to each gap.
+// Blocks complete only inside a delivery: the card's samples_to_block_end()
+// counts what the ring already holds, and answers 1 when the ring alone would
+// complete the block being filled.
 #pragma once
 
 #include <cstdint>
