@@ -62,21 +62,24 @@ void highlight(int16_t bin) {
 
 void dehighlight(int16_t bin) { cursor_line(bin, 0); }
 
+std::array<std::string, 4> readout_texts(int16_t bin) {
+  char text[4][64];
+  std::snprintf(text[0], sizeof text[0], " Freq: %7.5lg Hz ", bin_frequency(bin));
+  std::snprintf(text[1], sizeof text[1], "  Amp: %7.5lg   ", amp);
+  std::snprintf(text[2], sizeof text[2], "       %7.5lg db ", db);
+  std::snprintf(text[3], sizeof text[3], "Phase: %7.4lg deg. ", phase);
+  return {text[0], text[1], text[2], text[3]};
+}
+
 void update_display(int16_t bin) {
-  char text[64];
+  const int x[4] = {10, 190, 270, 470};
+  const std::array<std::string, 4> texts = readout_texts(bin);
   mouse.Hide();
   settextjustify(LEFT_TEXT, TOP_TEXT);
   setcolor(57);
   setfillstyle(SOLID_FILL, 0);
   bar(3, 82, 637, 93);
-  std::snprintf(text, sizeof text, " Freq: %7.5lg Hz ", bin_frequency(bin));
-  outtextxy(10, 82, text);
-  std::snprintf(text, sizeof text, "  Amp: %7.5lg   ", amp);
-  outtextxy(190, 82, text);
-  std::snprintf(text, sizeof text, "       %7.5lg db ", db);
-  outtextxy(270, 82, text);
-  std::snprintf(text, sizeof text, "Phase: %7.4lg deg. ", phase);
-  outtextxy(470, 82, text);
+  for (int i = 0; i < 4; ++i) outtextxy(x[i], 82, texts[i].c_str());
   mouse.Show();
 }
 
