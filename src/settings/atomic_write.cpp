@@ -27,9 +27,19 @@ void sync_directory_of(const std::string& path) {
   ::close(fd);
 }
 
+// A symbolic link is followed, so that the file it names is replaced and the
+// link stays.
+std::string resolved(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_symlink(path, error)) return path;
+  const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
+  return error ? path : target.string();
+}
+
 }  // namespace
 
-bool replace_file(const std::string& path, std::string_view text) {
+bool replace_file(const std::string& link_or_path, std::string_view text) {
+  const std::string path = resolved(link_or_path);
   const std::string temporary = path + ".tmp";
   std::FILE* file = std::fopen(temporary.c_str(), "w");
   if (file == nullptr) return false;  // nothing of ours to remove

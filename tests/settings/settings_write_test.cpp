@@ -59,6 +59,18 @@ TEST_F(SettingsWrite, WriteReplacesAStaleTemporaryFile) {
   EXPECT_FALSE(dir_.exists("TORMELD.INI.tmp"));
 }
 
+TEST_F(SettingsWrite, LinkedFileIsReplacedAndTheLinkKept) {
+  fs::create_directory(dir_ / "real");
+  dir_.write("real/tormeld.ini", "old\n");
+  fs::create_symlink("real/tormeld.ini", dir_ / "TORMELD.INI");
+  settings_test::set_record(defaults);
+  settings::save_to_file();
+  EXPECT_TRUE(fs::is_symlink(dir_ / "TORMELD.INI"));
+  EXPECT_EQ(dir_.read("real/tormeld.ini"), testing_support::default_settings());
+  EXPECT_FALSE(dir_.exists("real/tormeld.ini.tmp"));
+  EXPECT_EQ(console_, "");
+}
+
 // Each way the write can fail, all of them forceable when running as root.
 struct Failure {
   const char* name;
