@@ -15,7 +15,7 @@ constexpr double two_pi = 2.0 * std::numbers::pi;
 constexpr int beat = sample_rate / 2;  // 120 beats per minute
 constexpr int eighth = beat / 2;
 constexpr int bars = 8;
-constexpr double peak_level = 0.7;  // of full scale, after mixing
+constexpr double peak_level = 0.25;  // of full scale, after mixing
 
 double midi_hz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 

@@ -149,6 +149,12 @@ void SimMachine::guard_after_quit(bool nothing_possible) {
   _exit(1);
 }
 
+// No frame for a long while and no timed event left to change that.
+bool SimMachine::stalled() const {
+  if (setup_.view != nullptr || next_timed_event_us() != machine::forever) return false;
+  return now_ - last_progress_us_ >= stall_limit_us;
+}
+
 void SimMachine::wait_until(uint64_t deadline) {
   if (!pending_shots_.empty() && last_view_) write_pending_shots(*last_view_);
   pull_view_input();
@@ -159,8 +165,8 @@ void SimMachine::wait_until(uint64_t deadline) {
   }
   for (;;) {
     uint64_t timed = next_timed_event_us();
-    bool live = setup_.view != nullptr && !setup_.view->closed();
-    if (!live && timed == machine::forever && now_ - last_progress_us_ >= stall_limit_us) quit_once();
+    bool live = setup_.view != nullptr && !setup_.view->closed() && !machine::quit_requested();
+    if (stalled()) quit_once();
     uint64_t target = std::min({deadline, timed, block_end_us()});
     if (target == machine::forever && !live) {
       quit_once();
@@ -175,7 +181,8 @@ void SimMachine::wait_until(uint64_t deadline) {
     }
     pull_view_input();
     collect_due_events();
-    if (take_wake() || !ready_.empty() || now_ >= deadline) return;
+    if (stalled()) quit_once();
+    if (take_wake() || !ready_.empty() || now_ >= deadline || machine::quit_requested()) return;
   }
 }
 

@@ -77,6 +77,7 @@ class SimMachine : public machine::Machine {
   void write_pending_shots(const machine::FrameView& view);
   void write_shot(const std::string& file, const machine::FrameView& view);
   void check_end_of_run();
+  bool stalled() const;
   void guard_after_quit(bool nothing_possible);
 
   SimSetup setup_;
