@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# Runs the real tormeld in a private X server (Xvfb) hearing a private
+# PulseAudio whose null sink plays a steady 1000 Hz tone, and drives it with
+# xdotool. Everything started here is stopped on exit.
+#
+#   live_run.sh SCENARIO WORKDIR TORMELD
+#
+# SCENARIO: escape | sigterm | no-server | device-lost
+# WORKDIR:  an empty scratch directory; tormeld runs there and the results land
+#           there: report (key=value lines), *.png screenshots and *.rgb raw
+#           640x480 RGB dumps of them, tormeld.out / tormeld.err.
+# Exit: 0 when the scenario ran (the caller checks the report), 77 when Xvfb
+# or PulseAudio cannot run here (skip), anything else: the plumbing failed.
+set -u
+
+scenario=$1 work=$2 tormeld=$3
+report=$work/report
+: >"$report"
+pids=()
+fail() { echo "live_run: $*" >&2; exit 3; }
+skip() { echo "live_run: skipped: $*" >&2; exit 77; }
+note() { echo "$1=$2" >>"$report"; }
+
+cleanup() {
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null
+  done
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    timeout 5 tail --pid="${pids[i]}" -f /dev/null 2>/dev/null || kill -9 "${pids[i]}" 2>/dev/null
+  done
+  [[ -n ${XDG_RUNTIME_DIR:-} && $XDG_RUNTIME_DIR == "$work"/* ]] && rm -rf "$XDG_RUNTIME_DIR"
+}
+trap cleanup EXIT
+trap 'exit 4' INT TERM
+
+for tool in Xvfb xdotool import timeout; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+convert=/usr/bin/convert
+[[ -x $convert ]] || skip "ImageMagick convert is not installed"
+
+# --- X server on a display number of its own choosing -------------------------
+start_x() {
+  local fifo=$work/.displayfd
+  mkfifo "$fifo" || fail "mkfifo"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$work/xvfb.log" &
+  pids+=($!)
+  local number
+  if ! read -r -t 10 number <"$fifo"; then skip "Xvfb did not start"; fi
+  rm -f "$fifo"
+  export DISPLAY=:$number
+  local tries=0
+  until timeout 2 xdotool getmouselocation >/dev/null 2>&1; do
+    ((++tries > 50)) && skip "Xvfb does not answer"
+    sleep 0.1
+  done
+}
+
+# --- private PulseAudio with a null sink playing a 1000 Hz tone ----------------
+start_pulse() {
+  command -v pulseaudio >/dev/null && command -v pactl >/dev/null && command -v pacat >/dev/null ||
+    skip "PulseAudio is not installed"
+  command -v sox >/dev/null || skip "sox is not installed"
+  pulseaudio --daemonize=no --exit-idle-time=-1 -n --load=module-native-protocol-unix \
+    --load="module-null-sink sink_name=test" --log-target="file:$XDG_RUNTIME_DIR/pulse.log" \
+    >/dev/null 2>&1 &
+  pulse_pid=$!
+  pids+=($pulse_pid)
+  local tries=0
+  until timeout 2 pactl info >/dev/null 2>&1; do
+    ((++tries > 100)) && skip "PulseAudio did not start"
+    sleep 0.05
+  done
+  timeout 5 pactl set-default-sink test
+  timeout 5 pactl set-default-source test.monitor
+  (sox -n -r 22050 -c 1 -b 16 -e signed -t raw - synth 600 sine 1000 vol 0.5 |
+    pacat --raw --format=s16le --rate=22050 --channels=1 --latency-msec=250) 2>/dev/null &
+  player_pid=$!
+  pids+=($player_pid)
+}
+
+stop_pulse() {
+  pkill -P "$player_pid" 2>/dev/null
+  kill "$player_pid" "$pulse_pid" 2>/dev/null
+  timeout 5 tail --pid="$pulse_pid" -f /dev/null
+}
+
+# The fourteen default lines, so that start-up does not wait for a key.
+write_settings() {
+  printf '%s\n' "Graph type: 1" "Scale: 1" "Auxvol: 100" "Micvol: 100" "Window: 1" "Barcolor: 0" \
+    "Peekcolor: 9" "Gridcolor: 1" "Label color: 9" "Disco lights ON/OFF: 0" "Flash type: 0" \
+    "Grid depth: 10" "Grid type: 1" "Spectrum range: 1" >"$work/TORMELD.INI"
+}
+
+start_tormeld() {
+  (cd "$work" && exec timeout -s KILL 120 "$tormeld" </dev/null >"$work/tormeld.out" 2>"$work/tormeld.err") &
+  tormeld_pid=$!
+  pids+=($tormeld_pid)
+}
+
+find_window() {
+  local tries=0
+  until wid=$(xdotool search --name '^TORMELD$' 2>/dev/null | head -n 1) && [[ -n $wid ]]; do
+    ((++tries > 200)) && fail "the TORMELD window did not appear"
+    kill -0 "$tormeld_pid" 2>/dev/null || fail "tormeld ended before its window appeared"
+    sleep 0.1
+  done
+  note window "$wid"
+  note geometry "$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p')"
+}
+
+# shot NAME: the window's picture as NAME.png and as raw RGB NAME.rgb.
+shot() {
+  timeout 10 import -window "$wid" "$work/$1.png" 2>/dev/null || return 1
+  timeout 10 "$convert" "$work/$1.png" -depth 8 "rgb:$work/$1.rgb" 2>/dev/null
+}
+
+# The analyser runs once the title picture has gone (3 s and its fades) and
+# two shots in a row differ (fresh frames, not a still picture).
+wait_for_frames() {
+  local name=$1 tries=0 previous="" sum
+  sleep 5
+  while ((tries++ < 60)); do
+    shot "$name" || { sleep 0.25; continue; }
+    sum=$(md5sum <"$work/$name.rgb")
+    [[ -n $previous && $sum != "$previous" ]] && return 0
+    previous=$sum
+    sleep 0.25
+  done
+  return 1
+}
+
+wait_for_exit() {
+  local status
+  timeout "$1" tail --pid="$tormeld_pid" -f /dev/null
+  if kill -0 "$tormeld_pid" 2>/dev/null; then
+    note exited 0
+    return
+  fi
+  wait "$tormeld_pid"
+  status=$?
+  note exited 1
+  note status "$status"
+}
+
+export XDG_RUNTIME_DIR=$work/.runtime
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+unset PULSE_SERVER SDL_AUDIODRIVER SDL_VIDEODRIVER
+export HOME=$work
+
+case $scenario in
+  escape | sigterm)
+    start_x
+    start_pulse
+    write_settings
+    start_tormeld
+    find_window
+    wait_for_frames running || fail "no frames arrived"
+    sleep 1
+    shot bars
+    if [[ $scenario == escape ]]; then
+      xdotool mousemove --window "$wid" 320 300 click 3
+      sleep 1
+      shot menu_hidden
+      xdotool key --window "$wid" Escape
+    else
+      kill -TERM "$tormeld_pid"
+    fi
+    wait_for_exit 20
+    ;;
+  no-server)
+    start_x
+    export SDL_AUDIODRIVER=pulseaudio
+    write_settings
+    start_tormeld
+    find_window
+    wait_for_exit 30
+    ;;
+  device-lost)
+    start_x
+    start_pulse
+    write_settings
+    start_tormeld
+    find_window
+    wait_for_frames running || fail "no frames arrived"
+    sleep 1
+    shot before
+    stop_pulse
+    sleep 2
+    shot lost_1
+    sleep 1
+    shot lost_2
+    kill -0 "$tormeld_pid" 2>/dev/null && note alive_after_loss 1
+    start_pulse
+    sleep 4
+    shot back_1
+    sleep 0.5
+    shot back_2
+    xdotool key --window "$wid" Escape
+    wait_for_exit 20
+    ;;
+  *) fail "unknown scenario $scenario" ;;
+esac
+[[ -f $work/TORMELD.INI ]] && note settings_lines "$(wc -l <"$work/TORMELD.INI")"
+exit 0

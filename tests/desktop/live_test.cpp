@@ -1,0 +1,164 @@
+// The real tormeld in a real window (Xvfb), hearing a real audio server
+// (a private PulseAudio playing 1000 Hz into a null sink), driven by xdotool.
+// The plumbing is live_run.sh; these tests read what it left behind.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/sim_run.h"
+
+namespace {
+
+using testing_support::ScratchDir;
+
+constexpr int W = 640;
+constexpr int H = 480;
+constexpr int skipped = 77;
+
+// One 640 x 480 screenshot as raw RGB.
+struct Shot {
+  std::vector<uint8_t> rgb;
+  bool valid() const { return rgb.size() == static_cast<std::size_t>(W * H * 3); }
+  uint32_t at(int x, int y) const {
+    std::size_t i = (static_cast<std::size_t>(y) * W + x) * 3;
+    return uint32_t{rgb[i]} << 16 | uint32_t{rgb[i + 1]} << 8 | rgb[i + 2];
+  }
+};
+
+// Bar b (1..14) spans columns 5 + 45 (b - 1) and the 40 after it.
+int bar_centre(int bar) { return 5 + 45 * (bar - 1) + 20; }
+
+// Rows of the graph area (90..449) at the bar's centre that are not background.
+int bar_rows(const Shot& shot, int bar) {
+  const uint32_t background = shot.at(2, 300);
+  int rows = 0;
+  for (int y = 90; y < 450; ++y) rows += shot.at(bar_centre(bar), y) != background;
+  return rows;
+}
+
+// Share of the menu bar's rows (0..79) that differ between two shots.
+double menu_rows_changed(const Shot& a, const Shot& b) {
+  int changed = 0;
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < W; ++x) changed += a.at(x, y) != b.at(x, y);
+  return static_cast<double>(changed) / (80.0 * W);
+}
+
+bool same_graph(const Shot& a, const Shot& b) {
+  for (int y = 80; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      if (a.at(x, y) != b.at(x, y)) return false;
+  return true;
+}
+
+class LiveRun {
+ public:
+  explicit LiveRun(const std::string& scenario) {
+    std::string command = std::string("timeout -s KILL 170 ") + TORMELD_SOURCE_DIR +
+                          "/tests/desktop/live_run.sh " + scenario + " " + dir_.path().string() + " " +
+                          TORMELD_BUILD_DIR + "/tormeld 2>" + (dir_ / "live_run.err").string();
+    int raw = std::system(command.c_str());
+    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::istringstream lines(read("report"));
+    for (std::string line; std::getline(lines, line);) {
+      auto eq = line.find('=');
+      if (eq != std::string::npos) report_[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+  }
+
+  bool skipped() const { return status_ == ::skipped; }
+  int status() const { return status_; }
+  std::string plumbing_error() const { return read("live_run.err"); }
+  std::string value(const std::string& key) const {
+    auto it = report_.find(key);
+    return it == report_.end() ? "" : it->second;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool exists(const std::string& name) const { return dir_.exists(name); }
+  Shot shot(const std::string& name) const {
+    std::string bytes = read(name + ".rgb");
+    return Shot{std::vector<uint8_t>(bytes.begin(), bytes.end())};
+  }
+
+ private:
+  ScratchDir dir_;
+  int status_ = -1;
+  std::map<std::string, std::string> report_;
+};
+
+// Runs a scenario; skips the test where the servers cannot run here.
+#define RUN_LIVE(run, scenario)                                                 \
+  LiveRun run(scenario);                                                        \
+  if (run.skipped()) GTEST_SKIP() << run.plumbing_error();                      \
+  ASSERT_EQ(run.status(), 0) << "live_run.sh failed: " << run.plumbing_error(); \
+  ASSERT_EQ(run.value("geometry"), "640x480") << "the window should open at 640 x 480"
+
+void expect_clean_exit(const LiveRun& run) {
+  ASSERT_EQ(run.value("exited"), "1") << "tormeld did not end";
+  EXPECT_EQ(run.value("status"), "0") << run.read("tormeld.err");
+  EXPECT_EQ(run.value("settings_lines"), "14");
+}
+
+void expect_tone_bars(const Shot& shot, const std::string& name) {
+  ASSERT_TRUE(shot.valid()) << name;
+  // 1000 Hz lies in bar 8 (columns 58..66 of the frequency scale).
+  EXPECT_GT(bar_rows(shot, 8), 100) << name << ": the 1000 Hz bar should stand high";
+  for (int far : {1, 2, 3, 4, 11, 12, 13, 14})
+    EXPECT_LT(bar_rows(shot, far), 40) << name << ": bar " << far << " is far from 1000 Hz";
+}
+
+TEST(LiveDesktop, ToneBarRightClickAndEscape) {
+  RUN_LIVE(run, "escape");
+  Shot bars = run.shot("bars");
+  Shot hidden = run.shot("menu_hidden");
+  expect_tone_bars(bars, "with the menu bar");
+  ASSERT_TRUE(hidden.valid());
+  EXPECT_GT(menu_rows_changed(bars, hidden), 0.3) << "a right click should hide the menu bar";
+  expect_tone_bars(hidden, "without the menu bar");
+  // The pointer is drawn where the click went: the arrow's tip and its white fill.
+  EXPECT_EQ(hidden.at(320, 300), 0x000000u);
+  EXPECT_EQ(hidden.at(321, 302), 0xFFFFFFu);
+  expect_clean_exit(run);
+  EXPECT_EQ(run.read("tormeld.out").find("Error"), std::string::npos) << run.read("tormeld.out");
+}
+
+TEST(LiveDesktop, SigtermRunsTheOrdinaryShutdown) {
+  RUN_LIVE(run, "sigterm");
+  expect_tone_bars(run.shot("bars"), "before SIGTERM");
+  expect_clean_exit(run);
+}
+
+TEST(LiveDesktop, NoAudioServerReportsAndShutsDown) {
+  RUN_LIVE(run, "no-server");
+  EXPECT_NE(run.read("tormeld.out").find("Error trying to open PCM buffering.\n"), std::string::npos)
+      << run.read("tormeld.out");
+  expect_clean_exit(run);
+}
+
+TEST(LiveDesktop, LostServerFreezesThenResumes) {
+  RUN_LIVE(run, "device-lost");
+  expect_tone_bars(run.shot("before"), "before the loss");
+  EXPECT_EQ(run.value("alive_after_loss"), "1");
+  Shot lost_1 = run.shot("lost_1"), lost_2 = run.shot("lost_2");
+  ASSERT_TRUE(lost_1.valid() && lost_2.valid());
+  EXPECT_TRUE(same_graph(lost_1, lost_2)) << "no blocks arrive while the server is gone";
+  Shot back_1 = run.shot("back_1"), back_2 = run.shot("back_2");
+  ASSERT_TRUE(back_1.valid() && back_2.valid());
+  EXPECT_FALSE(same_graph(back_1, back_2)) << "frames should run again once the server is back";
+  expect_tone_bars(back_2, "after the server came back");
+  expect_clean_exit(run);
+}
+
+}  // namespace
