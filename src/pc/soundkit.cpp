@@ -12,10 +12,6 @@
 #include "pc/mixer.h"
 #include "pc/pclog.h"
 
-namespace pc::mixer {
-void reset_driver();
-}
-
 namespace pc::kit {
 
 namespace {
@@ -140,7 +136,7 @@ void Card::deliver(const int16_t* mic, const int16_t* aux, std::size_t n) {
     Completed done;
     {
       std::lock_guard lock(mutex_);
-      if (!running_) return;  // not recording yet: discarded
+      if (!running_) break;  // not recording (yet): discarded
       statistics_.samples_captured += length;
       fill_from_ring(done);
       std::size_t used = ring_.empty() ? fill(samples.data(), length, done) : 0;
