@@ -14,12 +14,16 @@ namespace ui_test {
 
 class ScriptMachine : public machine::Machine {
  public:
-  // Input `ms` milliseconds from now.
+  // Input `ms` milliseconds from now. Keys are typed at least 1 ms apart, so
+  // that a long script never overruns the keyboard buffer.
   void key(int code, uint64_t ms = 0) {
     machine::Event e;
     e.kind = machine::Event::Kind::key;
     e.key = code;
-    add(ms, e);
+    uint64_t at = std::max(now_ + ms * 1000, last_key_ + 1000);
+    last_key_ = at;
+    events_.emplace_back(at, e);
+    sort();
   }
   void keys(std::initializer_list<int> codes) {
     for (int code : codes) key(code);
@@ -81,11 +85,15 @@ class ScriptMachine : public machine::Machine {
   }
   void add(uint64_t ms, machine::Event e) {
     events_.emplace_back(now_ + ms * 1000, e);
+    sort();
+  }
+  void sort() {
     std::stable_sort(events_.begin(), events_.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
   }
 
   uint64_t now_ = 0;
+  uint64_t last_key_ = 0;
   std::deque<std::pair<uint64_t, machine::Event>> events_;
 };
 
