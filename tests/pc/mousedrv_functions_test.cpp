@@ -204,7 +204,7 @@ TEST_F(MouseDriver, QuitReleasesEveryHeldButton) {
   EXPECT_EQ(call(0x06, 2).bx, 1);
   EXPECT_EQ(call(0x06, 1).bx, 0);
   EXPECT_EQ(call(0x05, 0).bx, 1);  // the press before the quit
-  down(0, 10, 10);  // reads released from then on
+  down(0, 10, 10);                 // reads released from then on
   EXPECT_EQ(call(0x03).bx, 0);
   EXPECT_EQ(call(0x05, 0).bx, 0);
 }
