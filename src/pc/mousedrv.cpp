@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "pc/devices.h"
-#include "pc/runtime.h"
 
 namespace pc {
 
@@ -156,10 +155,25 @@ uint16_t change_button(int button, bool press) {
   return condition_bit(button, press);
 }
 
+// The machine's input, taken as pump() takes it but without presenting: the
+// program calls the driver between Hide and Show, and a picture shown there
+// would lack its pointer.
+void take_input() {
+  if (!machine::installed()) return;
+  machine::Event event;
+  while (machine::current().poll_event(event)) {
+    if (event.kind == machine::Event::Kind::key)
+      detail::keyboard_push(event.key);
+    else
+      detail::mouse_event(event);
+  }
+  if (machine::quit_requested()) detail::mouse_release_all();
+}
+
 }  // namespace
 
 void int33(MouseRegs& regs) {
-  pump();  // the machine's pointer events first
+  take_input();
   if (!driver.installed) {
     regs.ax = 0;
     return;

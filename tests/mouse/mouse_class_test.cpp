@@ -146,6 +146,21 @@ TEST_F(MouseClass, HideHideShowLeavesThePointerShown) {
   EXPECT_FALSE(pc::mousedrv::pointer_shown());
 }
 
+TEST_F(MouseClass, DriverCallsNeverPresentAPictureWithoutItsPointer) {
+  start_like_the_program();
+  mouse.Show();
+  m.refresh_us = 1000;
+  m.advance_ms(1000);
+  mouse.Hide();
+  mouse.Position();
+  mouse.Pressed(0);
+  mouse.Show();
+  EXPECT_EQ(m.presents, 0);
+  kbhit();  // the program's polling presents
+  EXPECT_EQ(m.presents, 1);
+  EXPECT_TRUE(m.last_pointer_visible);
+}
+
 TEST_F(MouseClass, NothingActsBeforeEnable) {
   start();
   click(0, 10, 10);

@@ -44,8 +44,11 @@ class TestMachine : public machine::Machine {
            });
   }
 
-  void present(const machine::FrameView&) override {}
-  uint64_t refresh_interval_us() override { return 0; }
+  void present(const machine::FrameView& view) override {
+    ++presents;
+    last_pointer_visible = view.pointer_visible;
+  }
+  uint64_t refresh_interval_us() override { return refresh_us; }
 
   bool open_capture(machine::AudioSink* s, std::string& error) override {
     ++opens;
@@ -73,6 +76,9 @@ class TestMachine : public machine::Machine {
 
   bool keys_can_come = false;
   bool capture_works = true;
+  uint64_t refresh_us = 0;  // 0: headless, nothing presented
+  int presents = 0;
+  bool last_pointer_visible = false;
   machine::AudioSink* sink = nullptr;
   int opens = 0, closes = 0, waits = 0;
   std::atomic<int> wakes{0};
