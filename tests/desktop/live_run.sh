@@ -5,7 +5,7 @@
 #
 #   live_run.sh SCENARIO WORKDIR TORMELD
 #
-# SCENARIO: escape | sigterm | no-server | device-lost
+# SCENARIO: escape | sigterm | aux | no-server | device-lost
 # WORKDIR:  an empty scratch directory; tormeld runs there and the results land
 #           there: report (key=value lines), *.png screenshots and *.rgb raw
 #           640x480 RGB dumps of them, tormeld.out / tormeld.err.
@@ -58,12 +58,18 @@ start_x() {
 }
 
 # --- private PulseAudio with a null sink playing a 1000 Hz tone ----------------
+# start_pulse [aux]: by default the tone plays into the default sink "test" and
+# the default source is that sink's monitor (the microphone hears the tone).
+# With aux the default source is the monitor of a second, silent sink, so the
+# tone reaches tormeld only through the default output's monitor.
 start_pulse() {
+  local mode=${1:-mic}
   command -v pulseaudio >/dev/null && command -v pactl >/dev/null && command -v pacat >/dev/null ||
     skip "PulseAudio is not installed"
   command -v sox >/dev/null || skip "sox is not installed"
   pulseaudio --daemonize=no --exit-idle-time=-1 -n --load=module-native-protocol-unix \
-    --load="module-null-sink sink_name=test" --log-target="file:$XDG_RUNTIME_DIR/pulse.log" \
+    --load="module-null-sink sink_name=test sink_properties=device.description=Speakers" \
+    --load="module-null-sink sink_name=quiet sink_properties=device.description=Quiet" --log-target="file:$XDG_RUNTIME_DIR/pulse.log" \
     >/dev/null 2>&1 &
   pulse_pid=$!
   pids+=($pulse_pid)
@@ -73,9 +79,13 @@ start_pulse() {
     sleep 0.05
   done
   timeout 5 pactl set-default-sink test
-  timeout 5 pactl set-default-source test.monitor
+  if [[ $mode == aux ]]; then
+    timeout 5 pactl set-default-source quiet.monitor
+  else
+    timeout 5 pactl set-default-source test.monitor
+  fi
   (sox -n -r 22050 -c 1 -b 16 -e signed -t raw - synth 600 sine 1000 vol 0.5 |
-    pacat --raw --format=s16le --rate=22050 --channels=1 --latency-msec=250) 2>/dev/null &
+    pacat --device=test --raw --format=s16le --rate=22050 --channels=1 --latency-msec=250) 2>/dev/null &
   player_pid=$!
   pids+=($player_pid)
 }
@@ -150,6 +160,18 @@ unset PULSE_SERVER SDL_AUDIODRIVER SDL_VIDEODRIVER
 export HOME=$work
 
 case $scenario in
+  aux)
+    start_x
+    start_pulse aux
+    write_settings
+    start_tormeld
+    find_window
+    wait_for_frames running || fail "no frames arrived"
+    sleep 1
+    shot bars
+    xdotool key --window "$wid" Escape
+    wait_for_exit 20
+    ;;
   escape | sigterm)
     start_x
     start_pulse

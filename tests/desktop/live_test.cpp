@@ -134,6 +134,14 @@ TEST(LiveDesktop, ToneBarRightClickAndEscape) {
   EXPECT_EQ(run.read("tormeld.out").find("Error"), std::string::npos) << run.read("tormeld.out");
 }
 
+// The tone plays into the default output while the default capture device is
+// silent: it can only arrive through the output's monitor (the aux input).
+TEST(LiveDesktop, AuxInputHearsTheDefaultOutput) {
+  RUN_LIVE(run, "aux");
+  expect_tone_bars(run.shot("bars"), "through the aux input");
+  expect_clean_exit(run);
+}
+
 TEST(LiveDesktop, SigtermRunsTheOrdinaryShutdown) {
   RUN_LIVE(run, "sigterm");
   expect_tone_bars(run.shot("bars"), "before SIGTERM");
