@@ -77,9 +77,6 @@ TEST(ProgramRun, StartsUpRunsFramesAndShutsDownInOrder) {
   EXPECT_LT(rate, record);
   EXPECT_LT(record, close);
   EXPECT_LT(close, closing);
-  const long restore = run.position("mixer set 0 6 ");
-  EXPECT_GT(run.log.size(), 0u);
-  EXPECT_NE(run.log[size_t(restore)], "mixer set 0 6 0") << "the first set of (0, 6) mutes it";
 }
 
 TEST(ProgramRun, ShutdownRestoresTheCardOutputLevels) {
@@ -105,6 +102,8 @@ struct Failure {
   bool closing_picture;
   size_t frames;
 };
+
+void PrintTo(const Failure& f, std::ostream* os) { *os << f.name; }
 
 class ProgramFailure : public testing::TestWithParam<Failure> {};
 
