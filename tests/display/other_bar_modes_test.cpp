@@ -143,6 +143,35 @@ TEST_F(BarModes, BassCenterTrebleSinksEightRowsAFrame) {
   EXPECT_TRUE(all_of(220, 300, 410, 323, 0));
 }
 
+struct HoldCase {
+  const char* name;
+  int mode;
+  int16_t loud;               // one frame of this band value sets the marker
+  int x1, x2;                 // columns of the probed bar
+  int held_top, dropped_top;  // first of the marker's three rows
+};
+
+class MarkerHold : public BarModes, public testing::WithParamInterface<HoldCase> {};
+
+TEST_P(MarkerHold, HoldsSixtyFramesThenDropsToTheBar) {
+  const HoldCase& c = GetParam();
+  set_mode(c.mode);
+  frame(c.loud);
+  for (int f = 2; f <= 61; ++f) {
+    frame(450);
+    ASSERT_TRUE(all_of(c.x1, c.held_top, c.x2, c.held_top + 2, 3)) << c.name << " held at frame " << f;
+  }
+  frame(450);
+  EXPECT_TRUE(all_of(c.x1, c.held_top, c.x2, c.held_top + 2, 0)) << c.name << ": old place erased";
+  EXPECT_TRUE(all_of(c.x1, c.dropped_top, c.x2, c.dropped_top + 2, 3)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, MarkerHold,
+    testing::Values(HoldCase{"inverse", inverse, 300, bar_left(6), bar_right(6), 251, 101},
+                    HoldCase{"three_bands", bass_center_treble, 300, 220, 410, 297, 447}),
+    [](const testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });
+
 struct ResetCase {
   const char* name;
   int mode;
