@@ -77,6 +77,7 @@ void UiTest::SetUp() {
 }
 
 void UiTest::TearDown() {
+  EXPECT_FALSE(machine::quit_requested()) << "the program waited for input the script never gave";
   pc::set_log_sink(nullptr);
   closegraph();
   pc::run_exit_hooks();
