@@ -4,44 +4,105 @@
 #include <cstdint>
 
 #include "analysis/fft.h"
+#include "analysis/realfft_stages.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace analysis {
 
 namespace {
 
-// Running positions of the transform.
+// Running positions of the split step.
 int16_t* A = nullptr;
 int16_t* B = nullptr;
-int16_t* endptr1 = nullptr;
-int16_t* endptr2 = nullptr;
-const int16_t* sptr = nullptr;
 
 // Low 16 bits of a 32-bit result (modulo 2^16, as the 16-bit stores keep).
 inline int16_t low16(int32_t v) { return static_cast<int16_t>(v); }
 
 // A 32-bit sum of two products, wrapping modulo 2^32 as 32-bit registers do.
-inline int32_t wrap32(int64_t v) { return static_cast<int32_t>(v); }
+inline int32_t wrap32(uint32_t v) { return static_cast<int32_t>(v); }
 
+// One butterfly: A' = (A + B W) / 2, B' = (A - B W) / 2 with W from (sn, cs).
+inline void butterfly(int16_t* a, int16_t* b, int32_t sn, int32_t cs) {
+  const int32_t b_re = b[0];
+  const int32_t b_im = b[1];
+  // |sn| + |cs| <= 32768 * sqrt(2): these sums stay within 32 bits.
+  const int32_t t_r = (b_re * cs + b_im * sn) >> 15;
+  const int32_t t_i = (b_re * sn - b_im * cs) >> 15;
+  const int16_t new_b_re = low16((a[0] + t_r) >> 1);
+  const int16_t new_b_im = low16((a[1] - t_i) >> 1);
+  b[0] = new_b_re;
+  a[0] = low16(new_b_re - t_r);
+  b[1] = new_b_im;
+  a[1] = low16(new_b_im + t_i);
+}
+
+inline void group_scalar(int16_t* a, int16_t* b, int h, int32_t sn, int32_t cs) {
+  for (int i = 0; i < 2 * h; i += 2) butterfly(a + i, b + i, sn, cs);
+}
+
+#if defined(__SSE2__)
+
+// Low 16 bits of each 32-bit lane, sign-extended again.
+inline __m128i low16(__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); }
+
+// Four interleaved complex slots from four re lanes and four im lanes.
+inline __m128i interleave(__m128i re, __m128i im) {
+  return _mm_or_si128(_mm_and_si128(re, _mm_set1_epi32(0xFFFF)), _mm_slli_epi32(im, 16));
+}
+
+inline __m128i lane_pair(int16_t low, int16_t high) {
+  return _mm_set1_epi32(static_cast<int32_t>((uint32_t(uint16_t(high)) << 16) | uint16_t(low)));
+}
+
+// Four butterflies at a time (h a multiple of 4): each 32-bit lane holds one
+// (re, im) slot, and madd forms re * x + im * y exactly at 32 bits.
+inline void group_vector(int16_t* a, int16_t* b, int h, int32_t sn, int32_t cs) {
+  const __m128i for_t_r = lane_pair(int16_t(cs), int16_t(sn));
+  // t_i = re * sn - im * cs; -cs does not fit 16 bits when cs is -32768 (sn
+  // is 0 there), so that pair forms -(re * -sn + im * cs) instead.
+  const bool negate = cs == -32768;
+  const __m128i for_t_i =
+      negate ? lane_pair(int16_t(-sn), int16_t(cs)) : lane_pair(int16_t(sn), int16_t(-cs));
+  const __m128i negation = negate ? _mm_set1_epi32(-1) : _mm_setzero_si128();
+  const __m128i pick_re = _mm_set1_epi32(1);
+  const __m128i pick_im = _mm_set1_epi32(1 << 16);
+  for (int i = 0; i < 2 * h; i += 8) {
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const __m128i t_r = _mm_srai_epi32(_mm_madd_epi16(vb, for_t_r), 15);
+    // (v ^ -1) - (-1) = -v; (v ^ 0) - 0 = v.
+    const __m128i sum_i = _mm_sub_epi32(_mm_xor_si128(_mm_madd_epi16(vb, for_t_i), negation), negation);
+    const __m128i t_i = _mm_srai_epi32(sum_i, 15);
+    const __m128i a_re = _mm_madd_epi16(va, pick_re);
+    const __m128i a_im = _mm_madd_epi16(va, pick_im);
+    const __m128i new_b_re = low16(_mm_srai_epi32(_mm_add_epi32(a_re, t_r), 1));
+    const __m128i new_b_im = low16(_mm_srai_epi32(_mm_sub_epi32(a_im, t_i), 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(b + i), interleave(new_b_re, new_b_im));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(a + i),
+                     interleave(_mm_sub_epi32(new_b_re, t_r), _mm_add_epi32(new_b_im, t_i)));
+  }
+}
+
+#endif
+
+// Stage of half-size h: group g pairs slots 2hg + i with 2hg + h + i and
+// turns them by table pair g.
+template <bool vector>
 void complex_stages(int16_t* data) {
+  int16_t* const end = data + 2 * Points;
   for (int h = Points / 2; h > 0; h >>= 1) {
-    sptr = SinTable;
-    endptr1 = data + 2 * Points;
-    for (A = data; A < endptr1; A += 2 * h) {
-      const int32_t sn = sptr[0];
-      const int32_t cs = sptr[1];
-      sptr += 2;
-      B = A + 2 * h;
-      for (endptr2 = B; A < endptr2; A += 2, B += 2) {
-        const int32_t b_re = B[0];
-        const int32_t b_im = B[1];
-        // |sn| + |cs| <= 32768 * sqrt(2): these sums stay within 32 bits.
-        const int32_t t_r = (b_re * cs + b_im * sn) >> 15;
-        const int32_t t_i = (b_re * sn - b_im * cs) >> 15;
-        B[0] = low16((A[0] + t_r) >> 1);
-        A[0] = low16(B[0] - t_r);
-        B[1] = low16((A[1] - t_i) >> 1);
-        A[1] = low16(B[1] + t_i);
+    const int16_t* pair = SinTable;
+    for (int16_t* a = data; a < end; a += 4 * h, pair += 2) {
+#if defined(__SSE2__)
+      if (vector && h >= 4) {
+        group_vector(a, a + 2 * h, h, pair[0], pair[1]);
+        continue;
       }
+#endif
+      group_scalar(a, a + 2 * h, h, pair[0], pair[1]);
     }
   }
 }
@@ -50,14 +111,14 @@ void split_step(int16_t* data) {
   for (int k = 1; k < Points - k; ++k) {
     A = data + BitReversed[k];
     B = data + BitReversed[Points - k];
-    const int32_t sn = SinTable[BitReversed[k]];
-    const int32_t cs = SinTable[BitReversed[k] + 1];
+    const int16_t sn = SinTable[BitReversed[k]];
+    const int16_t cs = SinTable[BitReversed[k] + 1];
     HRminus = A[0] - B[0];
     HRplus = A[0] + B[0];
     HIminus = A[1] - B[1];
     HIplus = A[1] + B[1];
-    const int32_t t1 = wrap32(int64_t{sn} * HRminus - int64_t{cs} * HIplus) >> 15;
-    const int32_t t2 = wrap32(int64_t{cs} * HRminus + int64_t{sn} * HIplus) >> 15;
+    const int32_t t1 = wrap32(uint32_t(sn) * uint32_t(HRminus) - uint32_t(cs) * uint32_t(HIplus)) >> 15;
+    const int32_t t2 = wrap32(uint32_t(cs) * uint32_t(HRminus) + uint32_t(sn) * uint32_t(HIplus)) >> 15;
     A[0] = low16((HRplus + t1) >> 1);
     B[0] = low16(A[0] - t1);
     A[1] = low16((HIminus + t2) >> 1);
@@ -65,13 +126,18 @@ void split_step(int16_t* data) {
   }
 }
 
-}  // namespace
-
-void realfft(int16_t* data) {
-  complex_stages(data);
+template <bool vector>
+void transform(int16_t* data) {
+  complex_stages<vector>(data);
   split_step(data);
   data[0] = low16(data[0] + data[1]);
   data[1] = 0;
 }
+
+}  // namespace
+
+void realfft(int16_t* data) { transform<true>(data); }
+
+void realfft_scalar(int16_t* data) { transform<false>(data); }
 
 }  // namespace analysis

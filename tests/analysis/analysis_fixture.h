@@ -24,10 +24,19 @@ constexpr double two_pi = 6.283185307179586;
 
 using Block = std::array<int16_t, N>;
 
+// Blocks the program would hold for the whole run but a test replaces: kept
+// reachable, as they would be in the program.
+inline void keep(const void* block) {
+  static auto* kept = new std::vector<const void*>;  // never destroyed
+  if (block != nullptr) kept->push_back(block);
+}
+
 // Buffers and FFT tables exist for every test; set up once per program.
 inline void ensure_tables() {
   static bool ready = false;
   if (ready) return;
+  for (const int16_t* b : {analysis::buffer[0], analysis::buffer[1], analysis::fftdata, analysis::wind})
+    keep(b);
   analysis::setup_buffers(core::fftlen);
   analysis::InitializeFFT(core::fftlen);
   ready = true;

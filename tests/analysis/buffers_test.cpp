@@ -13,6 +13,8 @@ TEST(SetupBuffers, AllocatesFourBlocksAndClearsMarksAndTrace) {
   analysis::flag[0] = 1;
   analysis::flag[1] = 1;
   for (auto& row : analysis::lasty) row = 7;
+  for (const int16_t* b : {analysis::buffer[0], analysis::buffer[1], analysis::fftdata, analysis::wind})
+    keep(b);
   analysis::setup_buffers(core::fftlen);
   const int16_t* blocks[] = {analysis::buffer[0], analysis::buffer[1], analysis::fftdata, analysis::wind};
   for (const int16_t* b : blocks) ASSERT_NE(b, nullptr);
@@ -42,7 +44,10 @@ TEST_P(SetupBuffersFailure, PrintsOneLineAndExitsWithStatusOne) {
   EXPECT_EQ(ending.status, 1);
   EXPECT_EQ(ending.text, "Unable to allocate enough memory for the buffers!\n");
   int16_t* after[] = {analysis::buffer[0], analysis::buffer[1], analysis::fftdata, analysis::wind};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(after[i] != nullptr, i < failing - 1) << "allocation " << i + 1;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(after[i] != nullptr, i < failing - 1) << "allocation " << i + 1;
+    keep(after[i]);
+  }
   EXPECT_EQ(analysis::lasty[0], 7) << "the trace is set only after all four allocations";
 
   analysis::buffer[0] = before[0];

@@ -86,6 +86,7 @@ TEST_P(InitializeFftFailure, PrintsItsLineAndExitsWithStatusOne) {
 
   EXPECT_EQ(ending.status, 1);
   EXPECT_EQ(ending.text, GetParam().line);
+  if (analysis::SinTable != sin_table) keep(analysis::SinTable);
   analysis::BitReversed = bit_reversed;
   analysis::SinTable = sin_table;
 }

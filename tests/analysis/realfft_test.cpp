@@ -4,6 +4,7 @@
 #include <random>
 
 #include "analysis/fft.h"
+#include "analysis/realfft_stages.h"
 #include "analysis_fixture.h"
 
 namespace {
@@ -147,6 +148,25 @@ TEST(RealFft, LinesAboveFullScaleWrapModulo16Bits) {
     EXPECT_NEAR(got.im, wrapped(want.imag()), tolerance) << "bin " << k;
   }
   EXPECT_GT(std::abs(reference_bin(input, 32)), 32768) << "the fundamental lies above full scale";
+}
+
+// The vector butterflies must give the scalar result bit for bit, wraps and
+// extreme table pairs included.
+TEST(RealFft, VectorAndScalarButterfliesAgreeBitForBit) {
+  ensure_tables();
+  std::mt19937 rng(7);
+  std::vector<Block> blocks = {constant_block(-32768), constant_block(32767),
+                               block_of([](int n) { return n % 3 == 0 ? -32768 : 32767; }),
+                               block_of([](int n) { return (n / 8) % 2 == 0 ? 32767 : -32768; })};
+  for (int amplitude : {1, 300, 16000, 32768}) {
+    std::uniform_int_distribution<int> sample(-amplitude, amplitude - 1);
+    for (int i = 0; i < 50; ++i) blocks.push_back(block_of([&](int) { return sample(rng); }));
+  }
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    Block scalar = blocks[i];
+    analysis::realfft_scalar(scalar.data());
+    ASSERT_EQ(transformed(blocks[i]), scalar) << "block " << i;
+  }
 }
 
 }  // namespace
