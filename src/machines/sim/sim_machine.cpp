@@ -15,6 +15,7 @@ namespace {
 constexpr std::size_t chunk_samples = 4096;
 constexpr uint64_t live_refresh_floor_us = 1;  // presents at once while a script shot waits
 constexpr uint64_t idle_wait_limit = 10'000'000;
+constexpr uint64_t live_idle_step_us = 10'000;
 }  // namespace
 
 SimMachine::SimMachine(SimSetup setup) : setup_(std::move(setup)), pending_(setup_.script) {
@@ -168,17 +169,16 @@ void SimMachine::wait_until(uint64_t deadline) {
     bool live = setup_.view != nullptr && !setup_.view->closed() && !machine::quit_requested();
     if (stalled()) quit_once();
     uint64_t target = std::min({deadline, timed, block_end_us()});
-    if (target == machine::forever && !live) {
-      quit_once();
-      guard_after_quit(true);
-      return;
+    if (target == machine::forever) {
+      if (!live) {
+        quit_once();
+        guard_after_quit(true);
+        return;
+      }
+      target = now_ + live_idle_step_us;  // waiting for the user: the clock keeps time
     }
     guard_after_quit(false);
-    if (target == machine::forever) {
-      setup_.view->wait_input(10'000);  // waiting for the user only
-    } else {
-      advance_to(std::max(target, now_));
-    }
+    advance_to(std::max(target, now_));
     pull_view_input();
     collect_due_events();
     if (stalled()) quit_once();
