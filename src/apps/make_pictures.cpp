@@ -110,16 +110,17 @@ void waveform(int centre, int amplitude) {
   }
 }
 
-// Large text with a drop shadow, shaded from light (top) to darker (bottom).
+// Large bold text (each stroke drawn twice, half a stroke apart) with a drop
+// shadow, shaded from light (top) to darker (bottom).
 void shaded_title(int cx, int top, int size, const char* text) {
   settextstyle(DEFAULT_FONT, HORIZ_DIR, size);
   settextjustify(CENTER_TEXT, TOP_TEXT);
-  const int cell = 8 * size;
+  const int cell = 8 * size, bold = size / 2;
   setcolor(shadow);
-  outtextxy(cx + size / 2 + 1, top + size / 2 + 1, text);
+  for (int dx : {0, bold}) outtextxy(cx + dx + size / 2 + 2, top + size / 2 + 2, text);
   const int marker = white;
   setcolor(marker);
-  outtextxy(cx, top, text);
+  for (int dx : {0, bold}) outtextxy(cx + dx, top, text);
   pc::Screen& s = pc::screen();
   for (int y = top; y < top + cell && y < pc::screen_height; ++y) {
     const int row = (y - top) * 7 / cell;  // glyph row 0..6
