@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -220,6 +222,51 @@ TEST_F(Runs, BadInputIsOneLineAndWritesNothing) {
   }
   SimResult r = run({"--script", path("bad.txt")});
   EXPECT_NE(r.err.find("bad.txt:2:"), std::string::npos) << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// Runs tormeld-sim from `start` (its working folder when it starts).
+int run_from(const fs::path& start, const std::vector<std::string>& args) {
+  pid_t child = fork();
+  if (child == 0) {
+    std::vector<std::string> copies = args;
+    std::string program = testing_support::sim_path().string();
+    std::vector<char*> argv = {program.data()};
+    for (auto& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (chdir(start.c_str()) != 0 || !freopen("/dev/null", "r", stdin) || !freopen("/dev/null", "w", stdout))
+      _exit(127);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(Runs, RelativePathsAreTakenFromTheStartFolderNotTheProgramsFolder) {
+  dir.write("s.txt", "f5 shot scripted.png\n");
+  ASSERT_EQ(run_from(dir.path(), {"--dir", "work", "--frames", "10", "--script", "s.txt", "--shot",
+                                  "3:frame.png", "--trace", "t.jsonl", "--pclog", "log.txt"}),
+            0);
+  for (const char* name : {"scripted.png", "frame.png", "t.jsonl", "log.txt"}) {
+    EXPECT_TRUE(dir.exists(name)) << name;
+    EXPECT_FALSE(dir.exists(std::string("work/") + name)) << name;
+  }
+  EXPECT_TRUE(dir.exists("work/TORMELD.INI"));
+}
+
+TEST_F(Runs, AShotTheRunNeverReachedIsReported) {
+  SimResult r =
+      run({"--frames", "10", "--shot", "20:" + path("late.png"), "--shot", "5:" + path("early.png")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("late.png"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("frame 20"), std::string::npos) << r.err;
+  EXPECT_TRUE(dir.exists("early.png"));
+  EXPECT_FALSE(dir.exists("late.png"));
 }
 
 }  // namespace

@@ -244,6 +244,13 @@ void SimMachine::check_end_of_run() {
 }
 
 void SimMachine::finish() {
+  for (const Shot& shot : setup_.shots) {
+    if (shot.frame <= frames_done_) continue;
+    outputs_ok_ = false;
+    if (setup_.report_error)
+      setup_.report_error("no shot '" + shot.file + "': the run ended after frame " +
+                          std::to_string(frames_done_) + ", before frame " + std::to_string(shot.frame));
+  }
   if (pending_shots_.empty()) return;
   if (last_view_) {
     write_pending_shots(*last_view_);

@@ -58,11 +58,12 @@ class SimMachine : public machine::Machine {
   void close_capture() override;
   void frame_done(const machine::FrameReport& report, const machine::FrameView& frame) override;
 
-  // After the program has returned: shots still pending are written.
+  // After the program has returned: shots still pending are written, and
+  // --shot frames the run never reached are reported.
   void finish();
   uint64_t frames_done() const { return frames_done_; }
   uint64_t samples_delivered() const { return delivered_; }
-  // False when a shot could not be written.
+  // False when a shot could not be written or was never reached.
   bool outputs_ok() const { return outputs_ok_; }
 
  private:
