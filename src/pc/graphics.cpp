@@ -1,5 +1,5 @@
 // The BGI-style drawing calls on pc::screen(). Every primitive ends in
-// plot()/span(), which clip at the screen edges, so no argument can reach
+// plot() or fill_span(), which clip at the screen edges, so no argument can reach
 // outside the pixel array.
 #include "pc/graphics.h"
 
