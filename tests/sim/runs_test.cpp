@@ -67,7 +67,9 @@ TEST_F(Runs, TwoIdenticalRunsWriteIdenticalBytes) {
   EXPECT_EQ(dir.read("t1.jsonl"), dir.read("t2.jsonl"));
   EXPECT_EQ(dir.read("a1.png"), dir.read("a2.png"));
   EXPECT_EQ(dir.read("s1.png"), dir.read("s2.png"));
-  EXPECT_EQ(lines_of(dir.read("t1.jsonl")).size(), 80u);
+  auto lines = lines_of(dir.read("t1.jsonl"));
+  ASSERT_EQ(lines.size(), 80u);
+  EXPECT_EQ(int_array(lines.back(), "cols").size(), 639u);
 }
 
 TEST_F(Runs, FramesAndShotWriteAFullScreenPng) {

@@ -15,7 +15,7 @@ constexpr double two_pi = 2.0 * std::numbers::pi;
 constexpr int beat = sample_rate / 2;  // 120 beats per minute
 constexpr int eighth = beat / 2;
 constexpr int bars = 8;
-constexpr double peak_level = 0.25;  // of full scale, after mixing
+constexpr double peak_level = 0.4;  // of full scale, after mixing
 
 double midi_hz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 
@@ -52,7 +52,7 @@ void add_kick(Mix& mix, long start) {
     double t = static_cast<double>(i) / sample_rate;
     double hz = 45.0 + 110.0 * std::exp(-t / 0.03);
     phase += hz / sample_rate;
-    mix.at(start + i) += 0.9 * std::exp(-t / 0.12) * std::sin(two_pi * phase);
+    mix.at(start + i) += 0.6 * std::exp(-t / 0.12) * std::sin(two_pi * phase);
   }
 }
 
@@ -99,7 +99,7 @@ void add_bar(Mix& mix, int bar, NoiseGenerator& noise) {
   const Chord& chord = progression[bar];
   for (int e = 0; e < 8; ++e) {
     long at = bar_start + static_cast<long>(e) * eighth;
-    add_note(mix, at, midi_hz(chord.root + bass_pattern[e]), 0.35, 0.15, 0.22,
+    add_note(mix, at, midi_hz(chord.root + bass_pattern[e]), 0.25, 0.15, 0.22,
              {1.0, 0.5, 0.33, 0.25, 0.2, 0.16});
     if (melody[bar][e] != 0)
       add_note(mix, at, midi_hz(melody[bar][e]), 0.22, 0.3, 0.45, {1.0, 0.0, 0.11, 0.0, 0.04});
