@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <vector>
 
 #include "machines/sim/audio_source.h"
@@ -66,7 +67,7 @@ TEST(SoundFile, OtherRatesAndChannelsAreMixedAndResampled) {
   // plus a DC offset on the right: the mono mix is the offset alone.
   std::vector<int16_t> frames;
   for (int k = 0; k < 44100; ++k) {
-    int16_t v = static_cast<int16_t>(std::lround(16000 * std::sin(2 * M_PI * 441 * k / 44100.0)));
+    int16_t v = static_cast<int16_t>(std::lround(16000 * std::sin(2 * std::numbers::pi * 441 * k / 44100.0)));
     frames.push_back(v);
     frames.push_back(static_cast<int16_t>(-v + 8000));
   }
@@ -82,7 +83,8 @@ TEST(SoundFile, ToneSurvivesResampling) {
   ScratchDir dir;
   std::vector<int16_t> frames;
   for (int k = 0; k < 48000; ++k)
-    frames.push_back(static_cast<int16_t>(std::lround(20000 * std::sin(2 * M_PI * 1000 * k / 48000.0))));
+    frames.push_back(
+        static_cast<int16_t>(std::lround(20000 * std::sin(2 * std::numbers::pi * 1000 * k / 48000.0))));
   write_sound((dir / "t.flac").string(), 48000, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, frames);
   std::vector<int16_t> read;
   std::string error;
