@@ -272,3 +272,19 @@ TEST_F(Runs, AShotTheRunNeverReachedIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Runs, AKeyWaitNoScriptedKeyCanAnswerReadsEscape) {
+  // Space pauses; with no key left to end the pause it reads Escape, which
+  // ends the program.
+  dir.write("s.txt", "t6000 key Space\n");
+  SimResult r = run({"--script", path("s.txt"), "--trace", path("t.jsonl")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.err.empty()) << r.err;
+  auto lines = lines_of(dir.read("t.jsonl"));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_LE(int_field(lines.back(), "t_ms"), 6000);
+}
+
+}  // namespace
