@@ -113,6 +113,20 @@ const Scripted scripts[] = {
      }},
     {"ScaleSliderHeldToTheLeftEnd", "f10 down left 376 30\nt9000 up left 376 30\nf60 quit\n",
      [](const SimRun& r) { EXPECT_EQ(r.at(30, "ys"), 21); }},
+    {"QuitWhileTheMicSliderIsHeld", "f10 down left 380 50\nt8000 quit\n",
+     [](const SimRun& r) { EXPECT_LE(r.last_frame(), 13) << "the held slider holds the frames"; }},
+    {"QuitWhileTheGridDepthSliderIsHeld",
+     "f5 click left 200 40\nf10 click left 200 70\nt6000 down left 126 155\nt8000 quit\n",
+     [](const SimRun& r) {
+       EXPECT_EQ(r.at(8, "mode"), 7);
+       EXPECT_LE(r.last_frame(), 13);
+     }},
+    {"QuitWhileTheCursorRunsAtTheLastBin",
+     "f5 click left 50 69\nf10 click left 200 70\nt6000 down left 639 300\nt8000 quit\n",
+     [](const SimRun& r) {
+       EXPECT_EQ(r.at(8, "mode"), 2);
+       EXPECT_LE(r.last_frame(), 13);
+     }},
     {"SensitivityAndRangeKeys", "f10 key Down\nf10 key Down\nf20 key 3\nf30 quit\n",
      [](const SimRun& r) {
        EXPECT_EQ(r.at(15, "ys"), 3);
