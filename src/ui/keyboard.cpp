@@ -104,19 +104,27 @@ bool cursor_mode() {
 int16_t command(int key) {
   if (key >= '1' && key <= '5') {
     spectrum_range(key - '0');
-  } else if (set_fixed_colour(key)) {
-  } else if (key == key_f1) {
-    help_key();
-  } else if (key == key_space) {
-    if (core::graf2 ? cursor_mode() : pause()) return 0;
-  } else if (key == key_up) {
-    if (analysis::ys > 1) --analysis::ys;
-    analysis::setup_linscales();
-  } else if (key == key_down) {
-    analysis::ys = int16_t(analysis::ys + 1 > 20 ? 20 : analysis::ys + 1);
-    analysis::setup_linscales();
-  } else if (key == key_escape) {
-    return 0;
+    return 1;
+  }
+  if (set_fixed_colour(key)) return 1;
+  switch (key) {
+    case key_f1:
+      help_key();
+      break;
+    case key_space:
+      return (core::graf2 ? cursor_mode() : pause()) ? 0 : 1;
+    case key_up:
+      if (analysis::ys > 1) --analysis::ys;
+      analysis::setup_linscales();
+      break;
+    case key_down:
+      analysis::ys = int16_t(analysis::ys + 1 > 20 ? 20 : analysis::ys + 1);
+      analysis::setup_linscales();
+      break;
+    case key_escape:
+      return 0;
+    default:
+      break;
   }
   return 1;
 }
