@@ -24,6 +24,7 @@ note() { echo "$1=$2" >>"$report"; }
 cleanup() {
   local i
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    pkill -P "${pids[i]}" 2>/dev/null
     kill "${pids[i]}" 2>/dev/null
   done
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
@@ -103,10 +104,13 @@ write_settings() {
     "Grid depth: 10" "Grid type: 1" "Spectrum range: 1" >"$work/TORMELD.INI"
 }
 
+# tormeld itself is the background job (signals go to it alone); a watchdog
+# ends it should this script be killed before its trap runs.
 start_tormeld() {
-  (cd "$work" && exec timeout -s KILL 120 "$tormeld" </dev/null >"$work/tormeld.out" 2>"$work/tormeld.err") &
+  (cd "$work" && exec "$tormeld" </dev/null >"$work/tormeld.out" 2>"$work/tormeld.err") &
   tormeld_pid=$!
-  pids+=($tormeld_pid)
+  (sleep 150; kill -KILL "$tormeld_pid") >/dev/null 2>&1 &
+  pids+=($! $tormeld_pid)
 }
 
 find_window() {

@@ -3,10 +3,13 @@
 // The plumbing is live_run.sh; these tests read what it left behind.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -62,7 +65,7 @@ bool same_graph(const Shot& a, const Shot& b) {
 
 class LiveRun {
  public:
-  explicit LiveRun(const std::string& scenario) {
+  explicit LiveRun(const std::string& scenario) : scenario_(scenario) {
     std::string command = std::string("timeout -s KILL 170 ") + TORMELD_SOURCE_DIR +
                           "/tests/desktop/live_run.sh " + scenario + " " + dir_.path().string() + " " +
                           TORMELD_BUILD_DIR + "/tormeld 2>" + (dir_ / "live_run.err").string();
@@ -73,6 +76,16 @@ class LiveRun {
       auto eq = line.find('=');
       if (eq != std::string::npos) report_[line.substr(0, eq)] = line.substr(eq + 1);
     }
+  }
+
+  // A failed test leaves its shots and logs behind for a look.
+  ~LiveRun() {
+    if (!testing::Test::HasFailure()) return;
+    std::filesystem::path keep = std::filesystem::temp_directory_path() /
+                                 ("tormeld-live-" + scenario_ + "-" + std::to_string(getpid()));
+    std::error_code ignored;
+    std::filesystem::copy(dir_.path(), keep, std::filesystem::copy_options::recursive, ignored);
+    std::fprintf(stderr, "live run kept in %s\n", keep.c_str());
   }
 
   bool skipped() const { return status_ == ::skipped; }
@@ -93,6 +106,7 @@ class LiveRun {
   }
 
  private:
+  std::string scenario_;
   ScratchDir dir_;
   int status_ = -1;
   std::map<std::string, std::string> report_;
