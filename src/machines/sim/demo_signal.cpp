@@ -35,14 +35,35 @@ void add_note(Mix& mix, long start, double hz, double level, double decay_s, dou
               std::initializer_list<double> harmonics) {
   const long length = static_cast<long>(length_s * sample_rate);
   const long attack = sample_rate / 200;
+  // Each harmonic as a unit phasor turned by its step every sample; the decay
+  // as a factor per sample.
+  constexpr int most_harmonics = 8;
+  double re[most_harmonics], im[most_harmonics], step_re[most_harmonics], step_im[most_harmonics];
+  double weights[most_harmonics];
+  int count = 0;
+  for (double weight : harmonics) {
+    if (count == most_harmonics) break;
+    double step = two_pi * hz * (count + 1) / sample_rate;
+    re[count] = 1.0;
+    im[count] = 0.0;
+    step_re[count] = std::cos(step);
+    step_im[count] = std::sin(step);
+    weights[count++] = weight;
+  }
+  const double decay_per_sample = std::exp(-1.0 / (decay_s * sample_rate));
+  double decay = 1.0;
   for (long i = 0; i < length; ++i) {
-    double t = static_cast<double>(i) / sample_rate;
-    double envelope = std::exp(-t / decay_s) * std::min(1.0, static_cast<double>(i) / attack);
+    double envelope = decay * std::min(1.0, static_cast<double>(i) / attack);
     double release = std::min(1.0, static_cast<double>(length - i) / attack);
     double v = 0;
-    int n = 1;
-    for (double weight : harmonics) v += weight * std::sin(two_pi * hz * n++ * t);
+    for (int n = 0; n < count; ++n) {
+      v += weights[n] * im[n];
+      double r = re[n] * step_re[n] - im[n] * step_im[n];
+      im[n] = re[n] * step_im[n] + im[n] * step_re[n];
+      re[n] = r;
+    }
     mix.at(start + i) += level * envelope * release * v;
+    decay *= decay_per_sample;
   }
 }
 
