@@ -54,8 +54,8 @@ void save_temp_file() {
     fflash = 0;
 }
 
-// Every value is taken through its range rule, so that none outside its range
-// reaches the scales, the grid, the colour table or the mixer.
+// Values are taken through their range rules, so that no sensitivity, depth or
+// volume outside its range reaches the scales, the grid or the mixer.
 void load_temp_file() {
   using namespace display;
   bar_range = usable(fbar_range);
@@ -63,7 +63,7 @@ void load_temp_file() {
   int16_t* const modes[] = {&core::graf1, &core::graf2, &core::graf3, &core::graf4,
                             &core::graf5, &core::graf6, &core::graf7};
   for (int16_t* mode : modes) *mode = 0;
-  *modes[usable(fgraf) - 1] = 1;
+  if (fgraf >= 1 && fgraf <= 7) *modes[fgraf - 1] = 1;
 
   analysis::ys = usable(fscale);
   core::auxvol = usable(fauxvol);
@@ -99,10 +99,11 @@ void load_temp_file() {
 
   grid_dybde = usable(fgrid_dybde);
 
-  const int16_t grid_type = usable(fgrid_type);
-  grid_plot_vanlig = grid_type == 1;
-  grid_plot_parabel = grid_type == 2;
-  grid_plot_hyperbel = grid_type == 3;
+  if (fgrid_type >= 1 && fgrid_type <= 3) {
+    grid_plot_vanlig = fgrid_type == 1;
+    grid_plot_parabel = fgrid_type == 2;
+    grid_plot_hyperbel = fgrid_type == 3;
+  }
 
   analysis::compute_window_function();
 }

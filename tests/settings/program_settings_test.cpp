@@ -48,8 +48,8 @@ TEST(ProgramSettings, OutOfRangeValuesRunSafelyAndAreWrittenBackAsRead) {
   for (const std::string& frame : run.trace) {
     EXPECT_EQ(int_field(frame, "mode"), 7);
     EXPECT_EQ(int_field(frame, "ys"), 21);
-    EXPECT_EQ(int_field(frame, "bar_range"), 1);
-    EXPECT_EQ(int_field(frame, "windfunc"), 0);
+    EXPECT_EQ(int_field(frame, "bar_range"), 9) << "an unknown range keeps range 1's bands";
+    EXPECT_EQ(int_field(frame, "windfunc"), -4) << "an unknown window computes Hamming";
   }
   const std::string written = run.dir.read("TORMELD.INI");
   for (const char* line : {"Graph type: 7\n", "Scale: 99\n", "Grid depth: 32767\n", "Spectrum range: 9\n",

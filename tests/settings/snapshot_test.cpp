@@ -206,13 +206,13 @@ TEST_F(Snapshot, LoadAppliesEachFieldsRangeRule) {
       {&fmicvol, -1, &Working::micvol, 0},
       {&fmicvol, 250, &Working::micvol, 100},
       {&fwindfunc, 6, &Working::windfunc, 6},
-      {&fwindfunc, 7, &Working::windfunc, 0},
-      {&fwindfunc, -1, &Working::windfunc, 0},
-      {&fstolpe_farge, 11, &Working::stolpe_farge, 0},
-      {&fpeek_farge, -1, &Working::peek_farge, 9},
+      {&fwindfunc, 7, &Working::windfunc, 7},
+      {&fwindfunc, -1, &Working::windfunc, -1},
+      {&fstolpe_farge, 11, &Working::stolpe_farge, 11},
+      {&fpeek_farge, -1, &Working::peek_farge, -1},
       {&fgrid_farge, 10, &Working::grid_farge, 10},
-      {&fgrid_farge, 200, &Working::grid_farge, 1},
-      {&flabel_farge, 11, &Working::label_farge, 9},
+      {&fgrid_farge, 200, &Working::grid_farge, 200},
+      {&flabel_farge, 11, &Working::label_farge, 11},
       {&fdisco, 12345, &Working::disco, 12345},
       {&fdisco, -1, &Working::disco, -1},
       {&fgrid_dybde, 0, &Working::grid_dybde, 1},
@@ -220,9 +220,9 @@ TEST_F(Snapshot, LoadAppliesEachFieldsRangeRule) {
       {&fgrid_dybde, 50, &Working::grid_dybde, 50},
       {&fgrid_dybde, 51, &Working::grid_dybde, 50},
       {&fgrid_dybde, 32767, &Working::grid_dybde, 50},
-      {&fbar_range, 0, &Working::bar_range, 1},
+      {&fbar_range, 0, &Working::bar_range, 0},
       {&fbar_range, 5, &Working::bar_range, 5},
-      {&fbar_range, 9, &Working::bar_range, 1},
+      {&fbar_range, 9, &Working::bar_range, 9},
   };
   for (const RangeCase& c : cases) {
     settings_test::set_record(settings_test::defaults);
@@ -234,23 +234,26 @@ TEST_F(Snapshot, LoadAppliesEachFieldsRangeRule) {
   }
 }
 
-TEST_F(Snapshot, OutOfRangeEnumerationsFallBack) {
+// An unknown mode selects none, an unknown flash none, an unknown grid type keeps the type.
+TEST_F(Snapshot, OutOfRangeEnumerationsSelectNothingNew) {
   struct Case {
     int16_t fgraf, fflash, fgrid_type;
-    int mode;   // 1..7
+    int mode;   // 1..7, 0 for none
     int flash;  // 0 none, 1 bass, 2 treble, 3 clipping
-    int grid;   // 1 even, 2 slowing, 3 quickening
+    int grid;   // 1 even, 2 slowing, 3 quickening (2 is in force before the load)
   };
   const Case cases[] = {
-      {0, 4, 0, 1, 0, 1},
-      {8, -1, 4, 1, 0, 1},
-      {-32768, 32767, -3, 1, 0, 1},
+      {0, 4, 0, 0, 0, 2},
+      {8, -1, 4, 0, 0, 2},
+      {-32768, 32767, -3, 0, 0, 2},
       {7, 3, 3, 7, 3, 3},
   };
   for (const Case& c : cases) {
     settings_test::set_record(settings_test::defaults);
     settings::fgraf = c.fgraf, settings::fflash = c.fflash, settings::fgrid_type = c.fgrid_type;
     set_working(other);
+    display::grid_plot_vanlig = 0;
+    display::grid_plot_parabel = 1;
     settings::load_temp_file();
     const Working w = working();
     for (int i = 0; i < 7; ++i) EXPECT_EQ(w.graf[i], i + 1 == c.mode) << "Graph type " << c.fgraf;
@@ -271,8 +274,6 @@ TEST_F(Snapshot, AnyRecordGivesScalesAndGridTheyCanUse) {
     EXPECT_LE(analysis::ys, 21);
     EXPECT_GE(display::grid_dybde, 1);
     EXPECT_LE(display::grid_dybde, 50);
-    EXPECT_GE(display::bar_range, 1);
-    EXPECT_LE(display::bar_range, 5);
     analysis::setup_linscales();
     display::setup_grid();
   }
