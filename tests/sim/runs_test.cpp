@@ -288,3 +288,16 @@ TEST_F(Runs, AKeyWaitNoScriptedKeyCanAnswerReadsEscape) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Runs, ScriptShotAfterAFrameShowsThatFrame) {
+  dir.write("s.txt", "f100 shot " + path("scripted.png") + "\n");
+  SimResult r = run({"--frames", "110", "--script", path("s.txt"), "--shot", "100:" + path("frame.png"),
+                     "--shot", "101:" + path("next.png")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dir.read("scripted.png"), dir.read("frame.png"));
+  EXPECT_NE(dir.read("next.png"), dir.read("frame.png"));
+}
+
+}  // namespace
