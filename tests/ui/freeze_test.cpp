@@ -154,6 +154,17 @@ TEST_F(GridPanel, FillTwiceLeavesTheGridUnfilledAndResetsTheDepth) {
   EXPECT_EQ(pixel(5, 116), 15) << "panel drawn again";
 }
 
+TEST(SfBox, RaisedFaceWithTwoPixelEdges) {
+  pc::screen().reset();
+  ui::sf_box(10, 20, 50, 40);
+  const struct {
+    int x, y, colour;
+  } table[] = {{10, 20, 15}, {50, 20, 15}, {11, 21, 15}, {10, 40, 15}, {11, 39, 15}, {50, 21, 8},
+               {49, 40, 8},  {50, 40, 8},  {49, 39, 8},  {12, 22, 7},  {48, 38, 7},  {30, 30, 7}};
+  for (const auto& p : table) EXPECT_EQ(pc::screen().pixels[p.y][p.x], p.colour) << p.x << "," << p.y;
+  EXPECT_EQ(pc::screen().pixels[41][30], 0) << "nothing below the box";
+}
+
 struct DepthEnd {
   int x, start, end;
 };
