@@ -1,10 +1,13 @@
 // The picture file format: round trips and malformed files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "pc/picture.h"
 #include "pictures_scratch.h"

@@ -1,10 +1,12 @@
 // The picture child programs: lookup, the viewer's switches, and what the
 // program finds on the screen and in the keyboard afterwards.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
