@@ -1,5 +1,8 @@
 // DOS key codes from the window's key symbols and text, and from the terminal's bytes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -87,6 +90,66 @@ TEST(DecodeTerminalBytes, CharactersControlsAndEscapeSequences) {
     for (char ch : c.bytes) shown += ch == 27 ? std::string("ESC") : std::string(1, ch);
     EXPECT_EQ(desktop::decode_terminal_bytes(c.bytes), c.codes) << shown;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A pseudo-terminal stands in for the user's terminal.
+class Pty : public testing::Test {
+ protected:
+  void SetUp() override {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+  }
+  void TearDown() override {
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+  }
+  termios mode() const {
+    termios t{};
+    tcgetattr(slave, &t);
+    return t;
+  }
+  int master = -1, slave = -1;
+};
+
+TEST_F(Pty, RawWhileActiveRestoredAfter) {
+  termios before = mode();
+  ASSERT_TRUE(before.c_lflag & ICANON);
+  {
+    desktop::TerminalKeys keys;
+    ASSERT_TRUE(keys.start(slave));
+    termios raw = mode();
+    EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO));
+    EXPECT_TRUE(raw.c_lflag & ISIG) << "Ctrl+C still interrupts";
+    EXPECT_FALSE(raw.c_iflag & ICRNL) << "Enter arrives as 13";
+
+    const char typed[] = "p\x1b[A\r";
+    ASSERT_EQ(write(master, typed, sizeof typed - 1), static_cast<ssize_t>(sizeof typed - 1));
+    std::vector<int> codes;
+    while (codes.size() < 3 && keys.read_keys(codes)) {
+    }
+    EXPECT_EQ(codes, (std::vector<int>{'p', 328, 13}));
+  }
+  termios after = mode();
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+}
+
+TEST(TerminalKeys, NotATerminalIsLeftAlone) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  desktop::TerminalKeys keys;
+  EXPECT_FALSE(keys.start(fds[0]));
+  EXPECT_FALSE(keys.active());
+  close(fds[0]);
+  close(fds[1]);
 }
 
 }  // namespace

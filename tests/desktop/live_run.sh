@@ -145,6 +145,20 @@ wait_for_frames() {
   return 1
 }
 
+# The top 80 rows (the menu bar) of a shot.
+menu_rows() { "$convert" "$work/$1.png" -crop 640x80+0+0 -depth 8 rgb:- 2>/dev/null | md5sum; }
+
+# Shoots NAME until its menu rows differ from those of shot BEFORE (at most 5 s).
+wait_for_menu_change() {
+  local before tries=0
+  before=$(menu_rows "$1")
+  while ((tries++ < 20)); do
+    sleep 0.25
+    shot "$2" && [[ $(menu_rows "$2") != "$before" ]] && return 0
+  done
+  return 1
+}
+
 wait_for_exit() {
   local status
   timeout "$1" tail --pid="$tormeld_pid" -f /dev/null
@@ -187,7 +201,8 @@ case $scenario in
     shot bars
     if [[ $scenario == escape ]]; then
       xdotool mousemove --window "$wid" 320 300 click 3
-      sleep 1
+      wait_for_menu_change bars menu_hidden
+      sleep 0.5
       shot menu_hidden
       xdotool key --window "$wid" Escape
     else

@@ -141,7 +141,10 @@ std::vector<int> decode_terminal_bytes(std::string_view bytes) {
 TerminalKeys::~TerminalKeys() { restore(); }
 
 bool TerminalKeys::start(int fd) {
-  if (active_ || !isatty(fd) || tcgetattr(fd, &saved_) != 0) return false;
+  // A background job must not touch the terminal (it would be stopped).
+  if (active_ || !isatty(fd)) return false;
+  pid_t foreground = tcgetpgrp(fd);  // -1: not our controlling terminal
+  if ((foreground != -1 && foreground != getpgrp()) || tcgetattr(fd, &saved_) != 0) return false;
   termios raw = saved_;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);

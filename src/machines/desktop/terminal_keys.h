@@ -22,7 +22,8 @@ class TerminalKeys {
   TerminalKeys(const TerminalKeys&) = delete;
   TerminalKeys& operator=(const TerminalKeys&) = delete;
 
-  // Raw mode on fd when it is a terminal; false (and nothing changed) otherwise.
+  // Raw mode on fd when it is a terminal and this process is in its foreground;
+  // false (and nothing changed) otherwise.
   bool start(int fd);
   void restore();
   bool active() const { return active_; }
