@@ -55,80 +55,91 @@ bool positive(const std::string& name, const std::string& value, uint64_t max, u
   return true;
 }
 
+struct FlagOption {
+  const char* name;
+  bool Options::*field;
+};
+constexpr FlagOption flag_options[] = {
+    {"--help", &Options::help},
+    {"-h", &Options::help},
+    {"--window", &Options::window},
+    {"--paced", &Options::paced},
+    {"--trace-cols", &Options::trace_cols},
+    {"--no-mouse", &Options::no_mouse},
+    {"--no-mixer", &Options::no_mixer},
+    {"--graphics-fail", &Options::graphics_fail},
+};
+
+struct TextOption {
+  const char* name;
+  std::string Options::*field;
+};
+constexpr TextOption text_options[] = {
+    {"--mic", &Options::mic},     {"--aux", &Options::aux}, {"--script", &Options::script},
+    {"--trace", &Options::trace}, {"--dir", &Options::dir}, {"--pclog", &Options::pclog},
+};
+
+// Options whose value is checked as it is read.
+bool parse_checked(const std::string& name, const std::string& value, Options& options, std::string& error) {
+  uint64_t n = 0;
+  if (name == "--shot") return parse_shot(value, options, error);
+  if (name == "--kit-fail") return parse_kit_failure(value, options, error);
+  if (name == "--frames") {
+    if (!positive(name, value, max_frames, n, error)) return false;
+    options.frames = n;
+  } else if (name == "--alloc-fail") {
+    if (!positive(name, value, max_nth, n, error)) return false;
+    options.alloc_fail = static_cast<int>(n);
+  } else if (name == "--frame-delay") {
+    if (!positive(name, value, max_frame_delay_ms, n, error, 0)) return false;
+    options.frame_delay_ms = n;
+  }
+  return true;
+}
+
+bool takes_checked_value(const std::string& name) {
+  for (const char* known : {"--shot", "--kit-fail", "--frames", "--alloc-fail", "--frame-delay"})
+    if (name == known) return true;
+  return false;
+}
+
 }  // namespace
 
 bool parse_options(const std::vector<std::string>& args, Options& options, std::string& error) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
-    std::optional<std::string> inline_value;
+    std::optional<std::string> value;
     if (auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
-      inline_value = name.substr(eq + 1);
+      value = name.substr(eq + 1);
       name = name.substr(0, eq);
     }
-    auto flag = [&](bool& target) {
-      if (inline_value) {
+    const FlagOption* flag = nullptr;
+    for (const FlagOption& f : flag_options)
+      if (name == f.name) flag = &f;
+    if (flag != nullptr) {
+      if (value) {
         error = name + " takes no value";
         return false;
       }
-      target = true;
-      return true;
-    };
-    auto value = [&](std::string& out) {
-      if (!inline_value && i + 1 < args.size()) inline_value = args[++i];
-      if (!inline_value || inline_value->empty()) {
-        error = name + " needs a value";
-        return false;
-      }
-      out = *inline_value;
-      return true;
-    };
-    std::string text;
-    uint64_t n = 0;
-    bool ok = true;
-    if (name == "--help" || name == "-h")
-      ok = flag(options.help);
-    else if (name == "--window")
-      ok = flag(options.window);
-    else if (name == "--paced")
-      ok = flag(options.paced);
-    else if (name == "--trace-cols")
-      ok = flag(options.trace_cols);
-    else if (name == "--no-mouse")
-      ok = flag(options.no_mouse);
-    else if (name == "--no-mixer")
-      ok = flag(options.no_mixer);
-    else if (name == "--graphics-fail")
-      ok = flag(options.graphics_fail);
-    else if (name == "--mic")
-      ok = value(options.mic);
-    else if (name == "--aux")
-      ok = value(options.aux);
-    else if (name == "--script")
-      ok = value(options.script);
-    else if (name == "--trace")
-      ok = value(options.trace);
-    else if (name == "--dir")
-      ok = value(options.dir);
-    else if (name == "--pclog")
-      ok = value(options.pclog);
-    else if (name == "--shot")
-      ok = value(text) && parse_shot(text, options, error);
-    else if (name == "--kit-fail")
-      ok = value(text) && parse_kit_failure(text, options, error);
-    else if (name == "--frames") {
-      ok = value(text) && positive(name, text, max_frames, n, error);
-      if (ok) options.frames = n;
-    } else if (name == "--alloc-fail") {
-      ok = value(text) && positive(name, text, max_nth, n, error);
-      if (ok) options.alloc_fail = static_cast<int>(n);
-    } else if (name == "--frame-delay") {
-      ok = value(text) && positive(name, text, max_frame_delay_ms, n, error, 0);
-      if (ok) options.frame_delay_ms = n;
-    } else {
+      options.*(flag->field) = true;
+      continue;
+    }
+    const TextOption* text = nullptr;
+    for (const TextOption& t : text_options)
+      if (name == t.name) text = &t;
+    if (text == nullptr && !takes_checked_value(name)) {
       error = "unknown option '" + args[i] + "' (try --help)";
       return false;
     }
-    if (!ok) return false;
+    if (!value && i + 1 < args.size()) value = args[++i];
+    if (!value || value->empty()) {
+      error = name + " needs a value";
+      return false;
+    }
+    if (text != nullptr)
+      options.*(text->field) = *value;
+    else if (!parse_checked(name, *value, options, error))
+      return false;
   }
   return true;
 }
