@@ -16,6 +16,8 @@ struct TableEntry {
   int value;
 };
 
+void PrintTo(const TableEntry& c, std::ostream* os) { *os << "entry " << c.index; }
+
 class BitReversedEntries : public testing::TestWithParam<TableEntry> {};
 
 TEST_P(BitReversedEntries, HoldTheInterleavedSlotOfTheReversedIndex) {
@@ -72,6 +74,8 @@ struct AllocationFailure {
   int failing;
   const char* line;
 };
+
+void PrintTo(const AllocationFailure& c, std::ostream* os) { *os << "allocation " << c.failing; }
 
 class InitializeFftFailure : public testing::TestWithParam<AllocationFailure> {};
 

@@ -28,6 +28,8 @@ struct ConstantCase {
   int16_t dc;
 };
 
+void PrintTo(const ConstantCase& c, std::ostream* os) { *os << "value " << c.value; }
+
 class ConstantBlock : public testing::TestWithParam<ConstantCase> {};
 
 TEST_P(ConstantBlock, GivesOnlyTheDcEntry) {

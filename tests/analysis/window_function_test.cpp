@@ -22,6 +22,8 @@ struct WindowValue {
   int16_t value;
 };
 
+void PrintTo(const WindowValue& c, std::ostream* os) { *os << "windfunc " << c.windfunc << " j " << c.j; }
+
 class WindowValues : public testing::TestWithParam<WindowValue> {};
 
 TEST_P(WindowValues, MatchesTheQ15Table) {
