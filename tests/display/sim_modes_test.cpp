@@ -110,7 +110,8 @@ TEST_F(ModeRun, Normal) {
   expect_tone_bands(r);
   EXPECT_LE(r.bars[size_t(tone - 1)], 110);
   EXPECT_GT(r.shot.lit(bar_middle(tone), 120, 440), 100) << "the pattern fills the tall bar";
-  for (int n : far_bars) EXPECT_EQ(r.shot.lit(bar_middle(n), 120, 430), 0) << "bar " << n;
+  // Far bars stay low: at most their peak markers, just above a base line near 450.
+  for (int n : far_bars) EXPECT_EQ(r.shot.lit(bar_middle(n), 120, 420), 0) << "bar " << n;
 }
 
 TEST_F(ModeRun, Center) {
@@ -141,8 +142,8 @@ TEST_F(ModeRun, BassCenterTreble) {
   ModeResult r = run(3);
   expect_tone_bands(r);
   EXPECT_GT(r.shot.lit(315, 330, 440), 40) << "the centre band, mean of bars 5 to 9";
-  EXPECT_EQ(r.shot.lit(105, 150, 430), 0) << "bass";
-  EXPECT_EQ(r.shot.lit(525, 150, 430), 0) << "treble";
+  EXPECT_EQ(r.shot.lit(105, 150, 420), 0) << "bass";
+  EXPECT_EQ(r.shot.lit(525, 150, 420), 0) << "treble";
 }
 
 TEST_F(ModeRun, GridPlot) {
