@@ -15,10 +15,15 @@ void draw_voice_column(int16_t k, int16_t v) {
   const int x = k + 1;
   const unsigned byte = unsigned(x / 8);
   const uint8_t bit = uint8_t(0x80 >> (x % 8));
+  // Rows above the top of display memory are not written.
   if (old < y) {
-    for (int r = old; r < y; ++r) pc::vga::clear_bits(pc::vga::bytes_per_row * unsigned(r) + byte, bit);
+    const int from = old < 0 ? 0 : old;
+    if (from < y)
+      pc::vga::clear_bits_down(pc::vga::bytes_per_row * unsigned(from) + byte, unsigned(y - from), bit);
   } else {
-    for (int r = y; r <= old; ++r) pc::vga::set_bits(pc::vga::bytes_per_row * unsigned(r) + byte, bit);
+    const int from = y < 0 ? 0 : y;
+    if (from <= old)
+      pc::vga::set_bits_down(pc::vga::bytes_per_row * unsigned(from) + byte, unsigned(old - from + 1), bit);
   }
   analysis::lasty[k] = y;
 }

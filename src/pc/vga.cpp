@@ -27,6 +27,19 @@ void write_byte(unsigned offset, uint8_t bits, Change change) {
     if (bits & (0x80u >> i)) row[x0 + i] = change(row[x0 + i]);
 }
 
+template <typename Change>
+void write_down(unsigned offset, unsigned rows, uint8_t bits, Change change) {
+  if (offset >= display_bytes || bits == 0) return;
+  const unsigned available = (display_bytes - 1 - offset) / bytes_per_row + 1;
+  if (rows > available) rows = available;
+  uint8_t* first = &screen().pixels[offset / bytes_per_row][(offset % bytes_per_row) * 8];
+  for (unsigned i = 0; i < 8; ++i) {
+    if (!(bits & (0x80u >> i))) continue;
+    uint8_t* pixel = first + i;
+    for (unsigned r = 0; r < rows; ++r, pixel += screen_width) *pixel = change(*pixel);
+  }
+}
+
 }  // namespace
 
 uint8_t map_mask() { return sequencer[map_mask_register] & 0x0F; }
@@ -39,6 +52,16 @@ void set_bits(unsigned offset, uint8_t bits) {
 void clear_bits(unsigned offset, uint8_t bits) {
   const uint8_t planes = map_mask();
   write_byte(offset, bits, [planes](uint8_t colour) { return uint8_t(colour & ~planes); });
+}
+
+void set_bits_down(unsigned offset, unsigned rows, uint8_t bits) {
+  const uint8_t planes = map_mask();
+  write_down(offset, rows, bits, [planes](uint8_t colour) { return uint8_t(colour | planes); });
+}
+
+void clear_bits_down(unsigned offset, unsigned rows, uint8_t bits) {
+  const uint8_t planes = map_mask();
+  write_down(offset, rows, bits, [planes](uint8_t colour) { return uint8_t(colour & ~planes); });
 }
 
 void reset() {

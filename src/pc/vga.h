@@ -17,6 +17,10 @@ uint8_t map_mask();
 // with all four planes) or cleared (colour 0). The other pixels keep their colour.
 void set_bits(unsigned offset, uint8_t bits);
 void clear_bits(unsigned offset, uint8_t bits);
+// The same write to `rows` bytes straight down the screen from `offset`
+// (offset, offset + 80, ...): one column of the Voice Analyzer in one call.
+void set_bits_down(unsigned offset, unsigned rows, uint8_t bits);
+void clear_bits_down(unsigned offset, unsigned rows, uint8_t bits);
 void reset();  // power-on register state
 
 }  // namespace pc::vga
