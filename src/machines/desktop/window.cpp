@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "machines/desktop/index_to_argb.h"
+#include "machines/desktop/renderer_choice.h"
+
 namespace desktop {
 
 namespace {
@@ -112,7 +115,7 @@ void render_frame(const machine::FrameView& frame, uint32_t* argb) {
     lut[i] = 0xFF000000u | uint32_t{widen_channel(frame.colours[i][0])} << 16 |
              uint32_t{widen_channel(frame.colours[i][1])} << 8 | widen_channel(frame.colours[i][2]);
   }
-  for (int i = 0; i < W * H; ++i) argb[i] = lut[frame.pixels[i] & 15];
+  indices_to_argb(frame.pixels, lut, argb, std::size_t(W) * H);
   if (frame.pointer_visible) draw_pointer(frame.pointer_x, frame.pointer_y, argb);
 }
 
@@ -135,19 +138,20 @@ std::unique_ptr<Window> Window::open(std::string& error) {
     return nullptr;
   }
   SDL_SetWindowMinimumSize(w->window_, W / 4, H / 4);
-  w->renderer_ = SDL_CreateRenderer(w->window_, -1, 0);
-  if (w->renderer_ == nullptr) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+  w->renderer_ = create_renderer(w->window_);
   if (w->renderer_ == nullptr) {
     error = SDL_GetError();
     return nullptr;
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  w->texture_ = SDL_CreateTexture(w->renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, W, H);
+  w->texture_ = SDL_CreateTexture(w->renderer_, texture_format(w->window_, w->renderer_),
+                                  SDL_TEXTUREACCESS_STREAMING, W, H);
   if (w->texture_ == nullptr) {
     error = SDL_GetError();
     return nullptr;
   }
   w->argb_.assign(static_cast<std::size_t>(W) * H, 0xFF000000u);
+  SDL_UpdateTexture(w->texture_, nullptr, w->argb_.data(), W * static_cast<int>(sizeof(uint32_t)));
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
   w->redraw();
@@ -161,20 +165,33 @@ Window::~Window() {
   if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// The frame is rendered straight into the texture's pixels; the texture keeps
+// the picture for redraws.
 void Window::present(const machine::FrameView& frame) {
   if (frame.pixels == nullptr) return;
-  render_frame(frame, argb_.data());
+  void* pixels = nullptr;
+  int pitch = 0;
+  const int row_bytes = W * static_cast<int>(sizeof(uint32_t));
+  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0 && pitch == row_bytes) {
+    render_frame(frame, static_cast<uint32_t*>(pixels));
+    SDL_UnlockTexture(texture_);
+  } else {
+    if (pixels != nullptr) SDL_UnlockTexture(texture_);
+    render_frame(frame, argb_.data());
+    SDL_UpdateTexture(texture_, nullptr, argb_.data(), row_bytes);
+  }
   redraw();
 }
 
 void Window::redraw() {
-  SDL_UpdateTexture(texture_, nullptr, argb_.data(), W * static_cast<int>(sizeof(uint32_t)));
   int ow = W, oh = H;
   SDL_GetRendererOutputSize(renderer_, &ow, &oh);
   Placement p = place_screen(ow, oh);
   SDL_Rect dst{p.x, p.y, p.width, p.height};
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  if (p.x > 0 || p.y > 0 || p.width < ow || p.height < oh) {  // black borders
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
   SDL_RenderPresent(renderer_);
 }
