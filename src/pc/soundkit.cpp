@@ -184,7 +184,8 @@ bool queue_fault_due() {
   return true;
 }
 
-bool capture_open = false;  // the machine is delivering to the card
+bool capture_open = false;     // the machine is delivering to the card
+uint64_t dropped_at_open = 0;  // samples_dropped when capture was last opened
 
 void stop_capture() {
   // The machine's audio thread may be waiting for the card's lock: stop it first.
@@ -215,6 +216,7 @@ void inject_fault(Fault f, int nth_queue) {
 void reset() {
   pc::kit::stop_capture();
   card().reset();
+  dropped_at_open = 0;
   inject_fault(Fault::none);
   {
     std::lock_guard lock(fault_mutex);
@@ -229,6 +231,7 @@ void reset() {
 int OpenPCMBuffering(int dma, int irq, int dmasize_kb, int divisions) {
   using namespace pc::kit;
   pc::kit::stop_capture();
+  dropped_at_open = card().statistics().samples_dropped;
   std::string error;
   bool opened = false;
   if (fault_is(Fault::open))
@@ -277,6 +280,11 @@ int QueueThisBlock(void* block, long length, PCMCallback callback) {
 }
 
 void ClosePCMBuffering() {
-  pc::kit::stop_capture();
+  using namespace pc::kit;
+  stop_capture();
+  // Samples lost to a full ring since capture was opened, when there were any.
+  const uint64_t dropped = card().statistics().samples_dropped - dropped_at_open;
+  dropped_at_open += dropped;
+  if (dropped > 0) pc::log_line("kit dropped %llu", static_cast<unsigned long long>(dropped));
   pc::log_line("kit close");
 }
