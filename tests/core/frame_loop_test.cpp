@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
-#include <utility>
 
 #include "analysis/buffers.h"
 #include "core/program.h"
@@ -14,48 +12,9 @@
 #include "pc/mousedrv.h"
 #include "pc/runtime.h"
 #include "pc/screen.h"
+#include "support/script_machine.h"
 
 namespace {
-
-// Keys at given times; the clock moves only while the program waits.
-class KeyMachine : public machine::Machine {
- public:
-  void key_at(uint64_t ms, int code) {
-    machine::Event e;
-    e.key = code;
-    events_.emplace_back(ms * 1000, e);
-  }
-  uint64_t now_us() override { return now_; }
-  void wait_until(uint64_t deadline) override {
-    if (!events_.empty() && events_.front().first <= deadline) {
-      now_ = std::max(now_, events_.front().first);
-      return;
-    }
-    if (deadline == machine::forever) {
-      waited_forever_ = true;
-      machine::request_quit();
-      return;
-    }
-    now_ = deadline;
-  }
-  void wake() override {}
-  bool poll_event(machine::Event& e) override {
-    if (events_.empty() || events_.front().first > now_) return false;
-    e = events_.front().second;
-    events_.pop_front();
-    return true;
-  }
-  bool keys_possible() override { return !events_.empty(); }
-  void present(const machine::FrameView&) override {}
-  uint64_t refresh_interval_us() override { return 0; }
-  bool open_capture(machine::AudioSink*, std::string&) override { return true; }
-  void close_capture() override {}
-  bool waited_forever_ = false;
-
- private:
-  uint64_t now_ = 0;
-  std::deque<std::pair<uint64_t, machine::Event>> events_;
-};
 
 class FrameLoopWait : public testing::Test {
  protected:
@@ -76,11 +35,11 @@ class FrameLoopWait : public testing::Test {
     machine::install(nullptr);
     machine::clear_quit_request();
   }
-  KeyMachine machine_;
+  testing_support::ScriptMachine machine_;
 };
 
 TEST_F(FrameLoopWait, AKeyEndsAWaitingPassWithoutProcessing) {
-  machine_.key_at(40, 'x');
+  machine_.key('x', 40);
   const pc::Screen before = pc::screen();
   core::frame_pass();
   EXPECT_EQ(machine_.now_us(), 40000u) << "the pass waited for the key";
@@ -90,18 +49,19 @@ TEST_F(FrameLoopWait, AKeyEndsAWaitingPassWithoutProcessing) {
 }
 
 TEST_F(FrameLoopWait, AWaitingKeyEndsThePassEvenWhenTheBlockIsFull) {
+  machine_.key('x');
+  pc::halt();  // the key arrives
   analysis::flag[0] = 1;
-  machine_.key_at(0, 'x');
   core::frame_pass();
   EXPECT_EQ(analysis::flag[0].load(), 1) << "the full block waits for a later pass";
   EXPECT_EQ(core::process_buffer, 0);
 }
 
 TEST_F(FrameLoopWait, EscapeEndsTheLoopWhenNoBlockEverArrives) {
-  machine_.key_at(500, 27);
+  machine_.key(27, 500);
   core::frame_loop();
   EXPECT_EQ(machine_.now_us(), 500000u);
-  EXPECT_FALSE(machine_.waited_forever_);
+  EXPECT_TRUE(machine_.idle()) << "the key was taken";
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ui_machine.h"
+#include "support/script_machine.h"
 
 namespace ui_test {
 
@@ -31,7 +31,7 @@ class UiTest : public testing::Test {
   // Mixer "set" lines of the platform log since SetUp.
   std::vector<std::string> mixer_sets() const;
 
-  ScriptMachine m;
+  testing_support::ScriptMachine m;
 
  private:
   std::vector<std::string> log_;

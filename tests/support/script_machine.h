@@ -1,4 +1,4 @@
-// A scripted Machine for the user interaction tests: input events at virtual
+// A scripted Machine for tests: input events at virtual
 // times, a clock that moves only while the program waits.
 #pragma once
 
@@ -10,7 +10,7 @@
 
 #include "machine/machine.h"
 
-namespace ui_test {
+namespace testing_support {
 
 class ScriptMachine : public machine::Machine {
  public:
@@ -97,4 +97,4 @@ class ScriptMachine : public machine::Machine {
   std::deque<std::pair<uint64_t, machine::Event>> events_;
 };
 
-}  // namespace ui_test
+}  // namespace testing_support
