@@ -5,7 +5,7 @@
 #
 #   live_run.sh SCENARIO WORKDIR TORMELD
 #
-# SCENARIO: escape | sigterm | aux | no-server | device-lost
+# SCENARIO: escape | sigterm | aux | resize | no-server | device-lost
 # WORKDIR:  an empty scratch directory; tormeld runs there and the results land
 #           there: report (key=value lines), *.png screenshots and *.rgb raw
 #           640x480 RGB dumps of them, tormeld.out / tormeld.err.
@@ -42,10 +42,12 @@ convert=/usr/bin/convert
 [[ -x $convert ]] || skip "ImageMagick convert is not installed"
 
 # --- X server on a display number of its own choosing -------------------------
+# start_x [WxH]: the screen is 1024x768 unless given (the window opens at the
+# largest whole scale that fits nine tenths of it).
 start_x() {
-  local fifo=$work/.displayfd
+  local size=${1:-1024x768} fifo=$work/.displayfd
   mkfifo "$fifo" || fail "mkfifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fifo" 2>"$work/xvfb.log" &
   pids+=($!)
   local number
   if ! read -r -t 10 number <"$fifo"; then skip "Xvfb did not start"; fi
@@ -114,20 +116,34 @@ start_tormeld() {
 }
 
 find_window() {
-  local tries=0
-  until wid=$(xdotool search --name '^TORMELD$' 2>/dev/null | head -n 1) && [[ -n $wid ]]; do
-    ((++tries > 200)) && fail "the TORMELD window did not appear"
+  local give_up=$((SECONDS + 40))
+  until wid=$(timeout 10 xdotool search --name '^TORMELD$' 2>/dev/null | head -n 1) && [[ -n $wid ]]; do
+    ((SECONDS > give_up)) && fail "the TORMELD window did not appear"
     kill -0 "$tormeld_pid" 2>/dev/null || fail "tormeld ended before its window appeared"
     sleep 0.1
   done
   note window "$wid"
-  note geometry "$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p')"
+  note geometry "$(window_size)"
 }
 
-# shot NAME: the window's picture as NAME.png and as raw RGB NAME.rgb.
+# shot NAME: the window's picture as NAME.png and as raw RGB NAME.rgb; its
+# size goes into the report as NAME_size.
 shot() {
   timeout 10 import -window "$wid" "$work/$1.png" 2>/dev/null || return 1
-  timeout 10 "$convert" "$work/$1.png" -depth 8 "rgb:$work/$1.rgb" 2>/dev/null
+  timeout 10 "$convert" "$work/$1.png" -depth 8 "rgb:$work/$1.rgb" 2>/dev/null || return 1
+  sed -i "/^$1_size=/d" "$report"
+  note "$1_size" "$("$convert" "$work/$1.png" -format '%wx%h' info:)"
+}
+
+window_size() { xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p'; }
+
+# Waits until the window has the size WxH (at most 5 s).
+wait_for_size() {
+  local tries=0
+  until [[ $(window_size) == "$1" ]]; do
+    ((tries++ > 50)) && return 1
+    sleep 0.1
+  done
 }
 
 # The analyser runs once the title picture has gone (3 s and its fades) and
@@ -136,12 +152,20 @@ wait_for_frames() {
   local name=$1 tries=0 previous="" sum
   sleep 5
   while ((tries++ < 60)); do
+    alive || return 1
     shot "$name" || { sleep 0.25; continue; }
     sum=$(md5sum <"$work/$name.rgb")
     [[ -n $previous && $sum != "$previous" ]] && return 0
     previous=$sum
     sleep 0.25
   done
+  return 1
+}
+
+# Whether tormeld still runs; when it has ended, its status goes into the report.
+alive() {
+  kill -0 "$tormeld_pid" 2>/dev/null && return 0
+  grep -q '^exited=' "$report" || wait_for_exit 1
   return 1
 }
 
@@ -154,6 +178,7 @@ wait_for_menu_change() {
   before=$(menu_rows "$1")
   while ((tries++ < 20)); do
     sleep 0.25
+    alive || return 1
     shot "$2" && [[ $(menu_rows "$2") != "$before" ]] && return 0
   done
   return 1
@@ -184,9 +209,30 @@ case $scenario in
     write_settings
     start_tormeld
     find_window
-    wait_for_frames running || fail "no frames arrived"
+    wait_for_frames running || fail "no frames arrived ($(grep '^status=' "$report"))"
     sleep 1
     shot bars
+    xdotool key --window "$wid" Escape
+    wait_for_exit 20
+    ;;
+  resize)
+    start_x 1600x1200
+    start_pulse
+    write_settings
+    start_tormeld
+    find_window
+    wait_for_frames running || fail "no frames arrived ($(grep '^status=' "$report"))"
+    sleep 1
+    shot doubled
+    xdotool windowmove "$wid" 0 0 windowsize "$wid" 1400 1000
+    wait_for_size 1400x1000 || fail "the window did not take the new size"
+    sleep 1
+    shot resized
+    # Screen pixel (320, 300) lies at window pixel (60 + 640, 20 + 600) at 2x.
+    xdotool mousemove --window "$wid" 700 620 click 3
+    wait_for_menu_change resized resized_hidden
+    sleep 0.5
+    shot resized_hidden
     xdotool key --window "$wid" Escape
     wait_for_exit 20
     ;;
@@ -196,7 +242,7 @@ case $scenario in
     write_settings
     start_tormeld
     find_window
-    wait_for_frames running || fail "no frames arrived"
+    wait_for_frames running || fail "no frames arrived ($(grep '^status=' "$report"))"
     sleep 1
     shot bars
     if [[ $scenario == escape ]]; then
@@ -224,7 +270,7 @@ case $scenario in
     write_settings
     start_tormeld
     find_window
-    wait_for_frames running || fail "no frames arrived"
+    wait_for_frames running || fail "no frames arrived ($(grep '^status=' "$report"))"
     sleep 1
     shot before
     stop_pulse
