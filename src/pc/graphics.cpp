@@ -93,14 +93,25 @@ void draw_line(long long x1, long long y1, long long x2, long long y2, int colou
   long long last = major_dir > 0 ? limit - 1 - major_start : major_start;
   first = std::max<long long>(first, 0);
   last = std::min(last, steps);
+  // minor_off = (2 i minor_len + steps) / (2 steps), kept as quotient and
+  // remainder from one step to the next (minor_len <= steps).
+  if (first > last) return;
+  const long long denominator = 2 * steps;
+  const wide start = wide(2) * first * minor_len + steps;
+  long long minor_off = static_cast<long long>(start / denominator);
+  long long remainder = static_cast<long long>(start % denominator);
   for (long long i = first; i <= last; ++i) {
-    const long long minor_off = static_cast<long long>((wide(2) * i * minor_len + steps) / (wide(2) * steps));
     const long long major = major_start + major_dir * i;
     const long long minor = minor_start + minor_dir * minor_off;
     if (x_major)
       plot(major, minor, colour);
     else
       plot(minor, major, colour);
+    remainder += 2 * minor_len;
+    if (remainder >= denominator) {
+      remainder -= denominator;
+      ++minor_off;
+    }
   }
 }
 
