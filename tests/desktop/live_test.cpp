@@ -27,15 +27,38 @@ constexpr int W = 640;
 constexpr int H = 480;
 constexpr int skipped = 77;
 
-// One 640 x 480 screenshot as raw RGB.
+// One screenshot as raw RGB (640 x 480 unless the window was scaled).
 struct Shot {
   std::vector<uint8_t> rgb;
-  bool valid() const { return rgb.size() == static_cast<std::size_t>(W * H * 3); }
+  int width = W;
+  int height = H;
+  bool valid() const { return rgb.size() == static_cast<std::size_t>(width) * height * 3; }
   uint32_t at(int x, int y) const {
-    std::size_t i = (static_cast<std::size_t>(y) * W + x) * 3;
+    std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
     return uint32_t{rgb[i]} << 16 | uint32_t{rgb[i + 1]} << 8 | rgb[i + 2];
   }
 };
+
+// The 640 x 480 screen inside a shot, placed at (x0, y0) and scaled by a whole number.
+Shot screen_in(const Shot& shot, int x0, int y0, int scale) {
+  Shot screen;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      uint32_t c = shot.at(x0 + x * scale, y0 + y * scale);
+      screen.rgb.insert(screen.rgb.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+    }
+  return screen;
+}
+
+// Whether every screen pixel fills a scale x scale square of the shot.
+bool whole_pixels(const Shot& shot, int x0, int y0, int scale) {
+  for (int y = 0; y < H; y += 7)
+    for (int x = 0; x < W; x += 3)
+      for (int d = 1; d < scale; ++d)
+        if (shot.at(x0 + x * scale + d, y0 + y * scale + d) != shot.at(x0 + x * scale, y0 + y * scale))
+          return false;
+  return true;
+}
 
 // Bar b (1..14) spans columns 5 + 45 (b - 1) and the 40 after it.
 int bar_centre(int bar) { return 5 + 45 * (bar - 1) + 20; }
@@ -102,7 +125,13 @@ class LiveRun {
   bool exists(const std::string& name) const { return dir_.exists(name); }
   Shot shot(const std::string& name) const {
     std::string bytes = read(name + ".rgb");
-    return Shot{std::vector<uint8_t>(bytes.begin(), bytes.end())};
+    Shot shot{std::vector<uint8_t>(bytes.begin(), bytes.end())};
+    std::string size = value(name + "_size");
+    if (auto x = size.find('x'); x != std::string::npos) {
+      shot.width = std::stoi(size.substr(0, x));
+      shot.height = std::stoi(size.substr(x + 1));
+    }
+    return shot;
   }
 
  private:
@@ -113,11 +142,10 @@ class LiveRun {
 };
 
 // Runs a scenario; skips the test where the servers cannot run here.
-#define RUN_LIVE(run, scenario)                                                 \
-  LiveRun run(scenario);                                                        \
-  if (run.skipped()) GTEST_SKIP() << run.plumbing_error();                      \
-  ASSERT_EQ(run.status(), 0) << "live_run.sh failed: " << run.plumbing_error(); \
-  ASSERT_EQ(run.value("geometry"), "640x480") << "the window should open at 640 x 480"
+#define RUN_LIVE(run, scenario)                            \
+  LiveRun run(scenario);                                   \
+  if (run.skipped()) GTEST_SKIP() << run.plumbing_error(); \
+  ASSERT_EQ(run.status(), 0) << "live_run.sh failed: " << run.plumbing_error()
 
 void expect_clean_exit(const LiveRun& run) {
   ASSERT_EQ(run.value("exited"), "1") << "tormeld did not end";
@@ -135,6 +163,7 @@ void expect_tone_bars(const Shot& shot, const std::string& name) {
 
 TEST(LiveDesktop, ToneBarRightClickAndEscape) {
   RUN_LIVE(run, "escape");
+  ASSERT_EQ(run.value("geometry"), "640x480") << "on a 1024 x 768 screen the window opens at 1x";
   Shot bars = run.shot("bars");
   Shot hidden = run.shot("menu_hidden");
   expect_tone_bars(bars, "with the menu bar");
@@ -153,6 +182,32 @@ TEST(LiveDesktop, ToneBarRightClickAndEscape) {
 TEST(LiveDesktop, AuxInputHearsTheDefaultOutput) {
   RUN_LIVE(run, "aux");
   expect_tone_bars(run.shot("bars"), "through the aux input");
+  expect_clean_exit(run);
+}
+
+// On a 1600 x 1200 screen the window opens at 2x; resized to 1400 x 1000 the
+// screen stays at 2x, centred with black borders, and clicks map back to it.
+TEST(LiveDesktop, ScaledWindowKeepsWholePixelsAndMapsClicks) {
+  RUN_LIVE(run, "resize");
+  EXPECT_EQ(run.value("geometry"), "1280x960");
+  Shot doubled = run.shot("doubled");
+  ASSERT_TRUE(doubled.valid() && doubled.width == 1280 && doubled.height == 960) << run.value("doubled_size");
+  EXPECT_TRUE(whole_pixels(doubled, 0, 0, 2));
+  expect_tone_bars(screen_in(doubled, 0, 0, 2), "at 2x");
+
+  Shot resized = run.shot("resized"), hidden = run.shot("resized_hidden");
+  ASSERT_TRUE(resized.valid() && resized.width == 1400 && resized.height == 1000)
+      << run.value("resized_size");
+  ASSERT_TRUE(hidden.valid() && hidden.width == 1400 && hidden.height == 1000);
+  for (auto [x, y] : {std::pair{10, 500}, std::pair{1395, 500}, std::pair{700, 5}, std::pair{700, 995}})
+    EXPECT_EQ(resized.at(x, y), 0x000000u) << "border at " << x << "," << y;
+  EXPECT_TRUE(whole_pixels(resized, 60, 20, 2));
+  Shot before = screen_in(resized, 60, 20, 2), after = screen_in(hidden, 60, 20, 2);
+  expect_tone_bars(before, "resized");
+  EXPECT_GT(menu_rows_changed(before, after), 0.3) << "the right click at the scaled spot hides the menu bar";
+  // The arrow is drawn at screen (320, 300), scaled like the picture.
+  EXPECT_EQ(hidden.at(700, 620), 0x000000u);
+  EXPECT_EQ(hidden.at(702, 624), 0xFFFFFFu);
   expect_clean_exit(run);
 }
 
