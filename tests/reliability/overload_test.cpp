@@ -38,9 +38,10 @@ TEST_P(FramesSlowerThanBlocks, KeepRunningAndCountTheDroppedSamples) {
   const int delay = GetParam().delay_ms;
   ScratchDir dir;
   dir.write("TORMELD.INI", testing_support::default_settings());
-  const testing_support::SimResult r = testing_support::run_sim(
-      {"--dir", dir.path().string(), "--mic", "tone:1000", "--frames", std::to_string(frames), "--frame-delay",
-       std::to_string(delay), "--trace", (dir / "trace.jsonl").string(), "--pclog", (dir / "pc.log").string()});
+  const testing_support::SimResult r =
+      testing_support::run_sim({"--dir", dir.path().string(), "--mic", "tone:1000", "--frames",
+                                std::to_string(frames), "--frame-delay", std::to_string(delay), "--trace",
+                                (dir / "trace.jsonl").string(), "--pclog", (dir / "pc.log").string()});
   ASSERT_EQ(r.status, 0) << r.err;
 
   const std::vector<std::string> trace = lines_of(dir.read("trace.jsonl"));

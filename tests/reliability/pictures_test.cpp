@@ -35,7 +35,8 @@ void PrintTo(const BadPicture& b, std::ostream* os) { *os << b.name; }
 class PictureRun : public testing::TestWithParam<BadPicture> {
  protected:
   void SetUp() override {
-    if (fs::exists(fs::path(TORMELD_DATA_DIR) / "kvimo1.dat") || fs::exists(fs::path(TORMELD_DATA_DIR) / "kvimo2.dat"))
+    if (fs::exists(fs::path(TORMELD_DATA_DIR) / "kvimo1.dat") ||
+        fs::exists(fs::path(TORMELD_DATA_DIR) / "kvimo2.dat"))
       GTEST_SKIP() << "pictures are installed in " << TORMELD_DATA_DIR;
     fs::create_directories(dir_ / "bin");
     fs::create_directories(dir_ / "work");
@@ -44,9 +45,9 @@ class PictureRun : public testing::TestWithParam<BadPicture> {
   }
 
   testing_support::SimResult run() {
-    return reliability::run_program(dir_ / "bin" / "tormeld-sim",
-                                    {"--frames", "5", "--dir", ".", "--trace", "trace.jsonl", "--pclog", "pc.log"},
-                                    dir_ / "work");
+    return reliability::run_program(
+        dir_ / "bin" / "tormeld-sim",
+        {"--frames", "5", "--dir", ".", "--trace", "trace.jsonl", "--pclog", "pc.log"}, dir_ / "work");
   }
   std::vector<std::string> log() const { return reliability::file_lines(dir_ / "work" / "pc.log"); }
   long first_frame_ms() const {
@@ -82,19 +83,20 @@ TEST_P(PictureRun, BadOnesAreTreatedAsMissing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PictureRun,
-    testing::Values(BadPicture{"Missing", nullptr},
-                    BadPicture{"Empty", [](const fs::path& f, const std::string&) { std::ofstream{f}; }},
-                    BadPicture{"NotAPicture",
-                               [](const fs::path& f, const std::string&) {
-                                 std::ofstream(f) << "MZ\x90 this is a DOS program, not a picture\n";
-                               }},
-                    BadPicture{"Truncated",
-                               [](const fs::path& f, const std::string& good) {
-                                 std::ofstream(f, std::ios::binary) << good.substr(0, good.size() / 2);
-                               }},
-                    BadPicture{"Folder", [](const fs::path& f, const std::string&) { fs::create_directory(f); }},
-                    BadPicture{"DanglingLink",
-                               [](const fs::path& f, const std::string&) { fs::create_symlink("nowhere.dat", f); }}),
+    testing::Values(
+        BadPicture{"Missing", nullptr},
+        BadPicture{"Empty", [](const fs::path& f, const std::string&) { std::ofstream{f}; }},
+        BadPicture{"NotAPicture",
+                   [](const fs::path& f, const std::string&) {
+                     std::ofstream(f) << "MZ\x90 this is a DOS program, not a picture\n";
+                   }},
+        BadPicture{"Truncated",
+                   [](const fs::path& f, const std::string& good) {
+                     std::ofstream(f, std::ios::binary) << good.substr(0, good.size() / 2);
+                   }},
+        BadPicture{"Folder", [](const fs::path& f, const std::string&) { fs::create_directory(f); }},
+        BadPicture{"DanglingLink",
+                   [](const fs::path& f, const std::string&) { fs::create_symlink("nowhere.dat", f); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

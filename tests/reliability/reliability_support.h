@@ -12,7 +12,8 @@
 namespace reliability {
 
 // Runs PROGRAM with the arguments in the folder CWD (standard input empty).
-testing_support::SimResult run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+testing_support::SimResult run_program(const std::filesystem::path& program,
+                                       const std::vector<std::string>& args,
                                        const std::filesystem::path& cwd);
 
 // The lines of a text file (empty lines kept out), empty when it is missing.
@@ -22,7 +23,8 @@ std::vector<std::string> file_lines(const std::filesystem::path& file);
 long line_starting(const std::vector<std::string>& lines, const std::string& prefix, long from = 0);
 
 // A 16-bit PCM WAV file of CHANNELS interleaved channels.
-void write_wav(const std::filesystem::path& file, int rate, int channels, const std::vector<int16_t>& samples);
+void write_wav(const std::filesystem::path& file, int rate, int channels,
+               const std::vector<int16_t>& samples);
 
 // N samples of a sine at HZ, amplitude AMP of full scale, at RATE.
 std::vector<int16_t> sine(int n, double hz, int rate, double amp = 0.5);

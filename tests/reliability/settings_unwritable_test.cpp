@@ -38,11 +38,12 @@ TEST_P(UnwritableSettings, ReportWaitForOneKeyKeepTheOldFileAndShutDown) {
   // Escape ends the frame loop; the failed write then waits for a key, which
   // comes at 20 s. Shots just before and after it tell whether the closing
   // picture waited for exactly that key (a second one comes at 40 s).
-  dir.write("script.txt", "f5 key Esc\nt20000 shot " + (dir / "before.png").string() + "\nt20000 key a\nt20300 shot " +
-                              (dir / "after.png").string() + "\nt40000 key b\n");
+  dir.write("script.txt", "f5 key Esc\nt20000 shot " + (dir / "before.png").string() +
+                              "\nt20000 key a\nt20300 shot " + (dir / "after.png").string() +
+                              "\nt40000 key b\n");
   const testing_support::SimResult r =
-      testing_support::run_sim({"--dir", dir.path().string(), "--script", (dir / "script.txt").string(), "--pclog",
-                                (dir / "pc.log").string()});
+      testing_support::run_sim({"--dir", dir.path().string(), "--script", (dir / "script.txt").string(),
+                                "--pclog", (dir / "pc.log").string()});
 
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(count(r.out, "Error opening output file: TORMELD.INI\n"), 1u) << r.out;
@@ -59,11 +60,15 @@ TEST_P(UnwritableSettings, ReportWaitForOneKeyKeepTheOldFileAndShutDown) {
       << "the closing picture runs";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, UnwritableSettings,
-    testing::Values(Blocker{"TemporaryFileIsAFolder",
-                            [](const fs::path& dir) { fs::create_directories(dir / "TORMELD.INI.tmp" / "inside"); }},
-                    Blocker{"DiskFull", [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "TORMELD.INI.tmp"); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, UnwritableSettings,
+                         testing::Values(Blocker{"TemporaryFileIsAFolder",
+                                                 [](const fs::path& dir) {
+                                                   fs::create_directories(dir / "TORMELD.INI.tmp" / "inside");
+                                                 }},
+                                         Blocker{"DiskFull",
+                                                 [](const fs::path& dir) {
+                                                   fs::create_symlink("/dev/full", dir / "TORMELD.INI.tmp");
+                                                 }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

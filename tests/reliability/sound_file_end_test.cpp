@@ -28,9 +28,9 @@ class EndingSoundFile : public testing::TestWithParam<ShortFile> {
   std::vector<std::string> run(const std::string& mic) {
     dir_.write("TORMELD.INI", testing_support::default_settings());
     const std::string trace = "trace-" + std::to_string(runs_++) + ".jsonl";
-    const testing_support::SimResult r = testing_support::run_sim({"--dir", dir_.path().string(), "--mic", mic,
-                                                                   "--frames", std::to_string(frames), "--trace",
-                                                                   (dir_ / trace).string()});
+    const testing_support::SimResult r =
+        testing_support::run_sim({"--dir", dir_.path().string(), "--mic", mic, "--frames",
+                                  std::to_string(frames), "--trace", (dir_ / trace).string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     return lines_of(dir_.read(trace));
