@@ -5,54 +5,66 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include "machines/desktop/display_fd.h"
+
 namespace desktop {
 
 namespace {
+
 constexpr uint64_t default_refresh_us = 16667;
+// A window whose events cannot be waited on is looked at this often while waiting.
+constexpr uint64_t window_poll_us = 10000;
+
+bool open_pipe(int fds[2], std::string& error) {
+  if (pipe(fds) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  for (int i = 0; i < 2; ++i) {
+    fcntl(fds[i], F_SETFL, fcntl(fds[i], F_GETFL) | O_NONBLOCK);
+    fcntl(fds[i], F_SETFD, FD_CLOEXEC);
+  }
+  return true;
 }
+
+void drain(int fd) {
+  char bytes[64];
+  while (read(fd, bytes, sizeof bytes) > 0) {
+  }
+}
+
+}  // namespace
 
 std::unique_ptr<DesktopMachine> DesktopMachine::create(std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   std::unique_ptr<DesktopMachine> m(new DesktopMachine());
+  if (!open_pipe(m->wake_pipe_, error) || !open_pipe(m->stop_pipe_, error)) return nullptr;
   m->window_ = Window::open(error);
   if (m->window_ == nullptr) return nullptr;
   const char* driver = SDL_GetCurrentVideoDriver();
   std::string name = driver != nullptr ? driver : "";
   m->window_input_ = name != "offscreen" && name != "dummy" && name != "evdev";
-  m->real_waits_ = name == "x11" || name == "wayland";
-  m->wake_event_ = SDL_RegisterEvents(1);
-  if (m->wake_event_ == static_cast<uint32_t>(-1)) {
-    error = "no SDL user event left";
-    return nullptr;
-  }
-  if (pipe(m->wake_pipe_) != 0) {
-    error = std::strerror(errno);
-    return nullptr;
-  }
-  for (int fd : m->wake_pipe_) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
-  }
+  m->display_fd_ = display_connection_fd(m->window_->sdl_window());
   m->terminal_open_ = m->terminal_.start(STDIN_FILENO);
-  m->watcher_ = std::thread(&DesktopMachine::watch, m.get());
+  if (m->terminal_open_) m->terminal_thread_ = std::thread(&DesktopMachine::read_terminal, m.get());
   return m;
 }
 
 DesktopMachine::~DesktopMachine() {
   close_capture();
-  if (watcher_.joinable()) {
-    stopping_ = true;
+  if (terminal_thread_.joinable()) {
     char byte = 1;
-    (void)!write(wake_pipe_[1], &byte, 1);
-    watcher_.join();
+    (void)!write(stop_pipe_[1], &byte, 1);
+    terminal_thread_.join();
   }
   terminal_.restore();
-  for (int fd : wake_pipe_)
+  for (int fd : {wake_pipe_[0], wake_pipe_[1], stop_pipe_[0], stop_pipe_[1]})
     if (fd >= 0) ::close(fd);
 }
 
@@ -67,68 +79,49 @@ void DesktopMachine::wake() {
   (void)!write(wake_pipe_[1], &byte, 1);
 }
 
-void DesktopMachine::watch() {
+void DesktopMachine::read_terminal() {
   // Signals belong to the main thread.
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
-  bool terminal = terminal_open_;
-  while (!stopping_) {
-    pollfd fds[2] = {{wake_pipe_[0], POLLIN, 0}, {terminal ? terminal_.fd() : -1, POLLIN, 0}};
+  for (;;) {
+    pollfd fds[2] = {{stop_pipe_[0], POLLIN, 0}, {terminal_.fd(), POLLIN, 0}};
     if (poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       return;
     }
-    bool woke = false;
-    if (fds[0].revents != 0) {
-      char bytes[64];
-      while (read(wake_pipe_[0], bytes, sizeof bytes) > 0) {
-      }
-      wake_posted_ = false;
-      woke = true;
-    }
-    if (terminal && fds[1].revents != 0) {
-      std::vector<int> codes;
-      bool open = terminal_.read_keys(codes);
+    if (fds[0].revents != 0) return;
+    if (fds[1].revents == 0) continue;
+    std::vector<int> codes;
+    bool open = terminal_.read_keys(codes);
+    {
       std::lock_guard lock(mutex_);
       terminal_codes_.insert(terminal_codes_.end(), codes.begin(), codes.end());
-      if (!open) terminal = terminal_open_ = false;
-      woke = true;
+      if (!open) terminal_open_ = false;
     }
-    if (woke && !stopping_) notify();
+    wake();
+    if (!open) return;
   }
-}
-
-void DesktopMachine::notify() {
-  {
-    std::lock_guard lock(mutex_);
-    wake_pending_ = true;
-  }
-  woken_.notify_all();
-  SDL_Event e;
-  SDL_zero(e);
-  e.type = wake_event_;
-  SDL_PushEvent(&e);
 }
 
 bool DesktopMachine::sleep_until(uint64_t until_us) {
+  // Events already read from the window system are in SDL's queue after this,
+  // so the connection's descriptor shows only what is still to come.
+  SDL_PumpEvents();
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
   uint64_t now = now_us();
   if (now >= until_us) return false;
   uint64_t wait_us = until_us - now;
-  if (real_waits_) {
-    int ms = wait_us >= 3600000000u ? 3600000 : static_cast<int>((wait_us + 999) / 1000);
-    bool woken = SDL_WaitEventTimeout(nullptr, ms) == 1;
-    std::lock_guard lock(mutex_);
-    wake_pending_ = false;
-    return woken;
+  if (window_input_ && display_fd_ < 0) wait_us = std::min(wait_us, window_poll_us);
+  int ms = static_cast<int>(std::min<uint64_t>((wait_us + 999) / 1000, 3600000));
+  pollfd fds[2] = {{wake_pipe_[0], POLLIN, 0}, {display_fd_, POLLIN, 0}};
+  int ready = poll(fds, 2, ms);
+  if (ready <= 0) return ready < 0 && errno == EINTR;
+  if (fds[0].revents != 0) {
+    wake_posted_ = false;  // before draining: a later wake() writes again
+    drain(wake_pipe_[0]);
   }
-  std::unique_lock lock(mutex_);
-  woken_.wait_for(lock, std::chrono::microseconds(wait_us), [this] { return wake_pending_; });
-  bool woken = wake_pending_;
-  wake_pending_ = false;
-  lock.unlock();
-  SDL_PumpEvents();
-  return woken || SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+  return true;
 }
 
 void DesktopMachine::wait_until(uint64_t deadline_us) {
@@ -140,7 +133,7 @@ void DesktopMachine::wait_until(uint64_t deadline_us) {
     }
     if (now_us() >= deadline_us) return;
     uint64_t retry = audio_.next_retry_us();
-    if (sleep_until(retry < deadline_us ? retry : deadline_us)) return;
+    if (sleep_until(std::min(retry, deadline_us))) return;
   }
 }
 
@@ -154,21 +147,16 @@ bool DesktopMachine::take_terminal_key(machine::Event& out) {
   return true;
 }
 
-bool DesktopMachine::translate(const SDL_Event& e, machine::Event& out) {
-  if (e.type == wake_event_) return false;
-  if (e.type == SDL_AUDIODEVICEREMOVED) {
-    audio_.on_device_event(e.adevice);
-    return false;
-  }
-  return window_->translate(e, out);
-}
-
 bool DesktopMachine::poll_event(machine::Event& event) {
   audio_.maintain(now_us());
   if (window_->take_pending(event)) return true;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
-    if (translate(e, event)) return true;
+    if (e.type == SDL_AUDIODEVICEREMOVED) {
+      audio_.on_device_event(e.adevice);
+      continue;
+    }
+    if (window_->translate(e, event)) return true;
   }
   return take_terminal_key(event);
 }

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -38,28 +37,24 @@ class DesktopMachine : public machine::Machine {
 
  private:
   DesktopMachine() = default;
-  void watch();  // the helper thread: wake-ups and terminal keys
-  void notify();
-  bool translate(const SDL_Event& e, machine::Event& out);
+  void read_terminal();  // the helper thread while a terminal delivers keys
   bool take_terminal_key(machine::Event& out);
   bool sleep_until(uint64_t until_us);  // true when woken
 
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::unique_ptr<Window> window_;
   bool window_input_ = false;  // the video driver delivers real input
-  bool real_waits_ = false;    // SDL_WaitEventTimeout sleeps instead of polling
-  uint32_t wake_event_ = 0;
+  int display_fd_ = -1;        // the window system's connection, for waits
   AudioCapture audio_;
   TerminalKeys terminal_;
 
+  // wake() writes a byte here; waits sleep on the read end.
   int wake_pipe_[2] = {-1, -1};
   std::atomic<bool> wake_posted_{false};
-  std::atomic<bool> stopping_{false};
-  std::thread watcher_;
+  int stop_pipe_[2] = {-1, -1};  // ends the terminal thread
+  std::thread terminal_thread_;
 
-  std::mutex mutex_;  // shared with the helper thread
-  std::condition_variable woken_;
-  bool wake_pending_ = false;
+  std::mutex mutex_;  // shared with the terminal thread
   std::deque<int> terminal_codes_;
   bool terminal_open_ = false;
 };

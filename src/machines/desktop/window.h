@@ -74,6 +74,7 @@ class Window {
   void toggle_fullscreen();
   bool fullscreen() const;
   uint32_t id() const;
+  SDL_Window* sdl_window() const { return window_; }
 
  private:
   Window() = default;
