@@ -5,7 +5,7 @@
 #
 #   live_run.sh SCENARIO WORKDIR TORMELD
 #
-# SCENARIO: escape | sigterm | aux | resize | no-server | device-lost
+# SCENARIO: escape | sigterm | aux | resize | terminal | no-server | device-lost
 # WORKDIR:  an empty scratch directory; tormeld runs there and the results land
 #           there: report (key=value lines), *.png screenshots and *.rgb raw
 #           640x480 RGB dumps of them, tormeld.out / tormeld.err.
@@ -235,6 +235,23 @@ case $scenario in
     shot resized_hidden
     xdotool key --window "$wid" Escape
     wait_for_exit 20
+    ;;
+  terminal)
+    # tormeld on a terminal of its own (script's pseudo-terminal), fed from a fifo.
+    start_x
+    start_pulse
+    write_settings
+    command -v script >/dev/null || skip "script is not installed"
+    mkfifo "$work/.keys"
+    (cd "$work" && exec script -qefc "$tormeld" /dev/null <"$work/.keys" >"$work/tormeld.out" 2>"$work/tormeld.err") &
+    tormeld_pid=$!
+    exec 7>"$work/.keys"  # held open so that script keeps reading
+    pids+=($tormeld_pid)
+    find_window
+    wait_for_frames running || fail "no frames arrived"
+    printf '\033' >&7
+    wait_for_exit 20
+    exec 7>&-
     ;;
   escape | sigterm)
     start_x

@@ -211,6 +211,13 @@ TEST(LiveDesktop, ScaledWindowKeepsWholePixelsAndMapsClicks) {
   expect_clean_exit(run);
 }
 
+// Started from a terminal, tormeld takes keys typed there too: a lone Escape
+// byte (no Enter after it, so the terminal must be in raw mode) ends it.
+TEST(LiveDesktop, EscapeTypedOnTheTerminalEndsTheProgram) {
+  RUN_LIVE(run, "terminal");
+  expect_clean_exit(run);
+}
+
 TEST(LiveDesktop, SigtermRunsTheOrdinaryShutdown) {
   RUN_LIVE(run, "sigterm");
   expect_tone_bars(run.shot("bars"), "before SIGTERM");
