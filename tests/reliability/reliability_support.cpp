@@ -7,7 +7,6 @@
 #include <cmath>
 #include <fstream>
 #include <numbers>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -100,11 +99,12 @@ bool valid_settings_file(const std::string& text) {
   const std::vector<std::string> lines = testing_support::lines_of(text);
   const std::vector<std::string> expected = testing_support::lines_of(testing_support::default_settings());
   if (lines.size() != expected.size() || text.empty() || text.back() != '\n') return false;
-  const std::regex value(": -?[0-9]+");
   for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string key = expected[i].substr(0, expected[i].find(':'));
-    if (lines[i].rfind(key + ":", 0) != 0) return false;
-    if (!std::regex_match(lines[i].substr(key.size()), value)) return false;
+    const std::string key = expected[i].substr(0, expected[i].find(':') + 1) + " ";
+    if (lines[i].rfind(key, 0) != 0) return false;
+    std::string value = lines[i].substr(key.size());
+    if (!value.empty() && value.front() == '-') value.erase(0, 1);
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) return false;
   }
   return true;
 }
