@@ -23,8 +23,9 @@ class Soak : public testing::Test {
  protected:
   void SetUp() override {
     dir_.write("TORMELD.INI", testing_support::default_settings());
-    const std::string make = (tools / "soak-script").string() + " " + std::to_string(minutes) + " > " +
-                             (dir_ / "script.txt").string();
+    // A quarter more script than frames: the frozen displays and the pause hold the frames.
+    const std::string make = (tools / "soak-script").string() + " " + std::to_string(minutes * 5 / 4 + 1) +
+                             " > " + (dir_ / "script.txt").string();
     ASSERT_EQ(std::system(make.c_str()), 0) << make;
     result_ = testing_support::run_sim(
         {"--dir", dir_.path().string(), "--script", (dir_ / "script.txt").string(), "--frames",
