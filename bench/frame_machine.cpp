@@ -1,5 +1,7 @@
 #include "frame_machine.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <stdexcept>
@@ -49,7 +51,8 @@ void write_settings(const std::filesystem::path& file, int mode) {
 }  // namespace
 
 RunningProgram::RunningProgram(int mode) : previous_dir_(std::filesystem::current_path()) {
-  dir_ = std::filesystem::temp_directory_path() / ("tormeld-bench-" + std::to_string(mode));
+  dir_ = std::filesystem::temp_directory_path() /
+         ("tormeld-bench-" + std::to_string(getpid()) + "-" + std::to_string(mode));
   std::filesystem::create_directories(dir_);
   write_settings(dir_ / "TORMELD.INI", mode);
   std::filesystem::current_path(dir_);
