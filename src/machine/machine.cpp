@@ -1,16 +1,18 @@
 #include "machine/machine.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace machine {
 
 namespace {
 Machine* installed_machine = nullptr;
 std::atomic<int> quit_requests{0};
+std::atomic<void (*)()> emergency_exit_hook{nullptr};
 
 void on_signal(int) { request_quit(); }
 }  // namespace
@@ -25,13 +27,18 @@ Machine& current() {
 bool installed() { return installed_machine != nullptr; }
 
 void request_quit() {
-  if (quit_requests.fetch_add(1) >= 1) _exit(1);
+  if (quit_requests.fetch_add(1) >= 1) {
+    if (void (*hook)() = emergency_exit_hook.load()) hook();
+    _exit(1);
+  }
   if (installed_machine != nullptr) installed_machine->wake();
 }
 
 bool quit_requested() { return quit_requests.load() > 0; }
 
 void clear_quit_request() { quit_requests.store(0); }
+
+void set_emergency_exit_hook(void (*hook)()) { emergency_exit_hook.store(hook); }
 
 void install_signal_handlers() {
   struct sigaction action = {};

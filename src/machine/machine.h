@@ -105,5 +105,8 @@ void request_quit();
 bool quit_requested();
 void clear_quit_request();  // for tests
 void install_signal_handlers();
+// Run (async-signal-safe) just before a second quit request ends the process,
+// e.g. to give a terminal back its settings.
+void set_emergency_exit_hook(void (*hook)());
 
 }  // namespace machine

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "machine/machine.h"
+
 namespace desktop {
 
 namespace {
@@ -138,6 +140,15 @@ std::vector<int> decode_terminal_bytes(std::string_view bytes) {
   return codes;
 }
 
+namespace {
+// The settings to give back if the process ends at once (a second quit request).
+int emergency_fd = -1;
+termios emergency_settings{};
+void restore_at_emergency_exit() {
+  if (emergency_fd >= 0) tcsetattr(emergency_fd, TCSANOW, &emergency_settings);
+}
+}  // namespace
+
 TerminalKeys::~TerminalKeys() { restore(); }
 
 bool TerminalKeys::start(int fd) {
@@ -150,7 +161,13 @@ bool TerminalKeys::start(int fd) {
   raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(fd, TCSANOW, &raw) != 0) return false;
+  emergency_settings = saved_;
+  emergency_fd = fd;
+  machine::set_emergency_exit_hook(restore_at_emergency_exit);
+  if (tcsetattr(fd, TCSANOW, &raw) != 0) {
+    machine::set_emergency_exit_hook(nullptr);
+    return false;
+  }
   fd_ = fd;
   active_ = true;
   return true;
@@ -159,6 +176,7 @@ bool TerminalKeys::start(int fd) {
 void TerminalKeys::restore() {
   if (!active_) return;
   tcsetattr(fd_, TCSANOW, &saved_);
+  machine::set_emergency_exit_hook(nullptr);
   active_ = false;
 }
 
