@@ -141,7 +141,7 @@ bool parse_script_line(std::string_view line, int number, std::vector<ScriptEven
     at = parse_count(when.substr(1), max_script_ms);
     if (at) *at *= 1000;
   }
-  if (!at) return p.fail("'" + std::string(when) + "' is not a time (fN or tMS)");
+  if (!at) return p.fail(std::string("'").append(when).append("' is not a time (fN or tMS)"));
   p.base.at = *at;
   std::string action = lower(next_word(rest));
   if (action.empty()) return p.fail("missing action after '" + std::string(when) + "'");
