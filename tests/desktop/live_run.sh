@@ -297,7 +297,9 @@ case $scenario in
     shot lost_2
     kill -0 "$tormeld_pid" 2>/dev/null && note alive_after_loss 1
     start_pulse
-    sleep 4
+    # Capture comes back about a second after the server, its first block up to
+    # 1.6 s later; give a loaded machine time before looking.
+    wait_for_frames resumed || note resumed 0
     shot back_1
     sleep 0.5
     shot back_2
