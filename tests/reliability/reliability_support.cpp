@@ -1,8 +1,5 @@
 #include "reliability/reliability_support.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -16,13 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 void put16(std::ofstream& out, uint16_t v) {
   const char bytes[2] = {char(v & 0xff), char(v >> 8)};
   out.write(bytes, 2);
@@ -35,34 +25,9 @@ void put32(std::ofstream& out, uint32_t v) {
 
 }  // namespace
 
-testing_support::SimResult run_program(const fs::path& program, const std::vector<std::string>& args,
-                                       const fs::path& cwd) {
-  testing_support::ScratchDir capture;
-  const fs::path out = capture / "stdout", err = capture / "stderr";
-  pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    std::vector<std::string> copies(args);
-    std::string name = program.string();
-    std::vector<char*> argv{name.data()};
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (chdir(cwd.c_str()) != 0 || !freopen("/dev/null", "r", stdin) || !freopen(out.c_str(), "w", stdout) ||
-        !freopen(err.c_str(), "w", stderr))
-      _exit(127);
-    execv(name.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  testing_support::SimResult result;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = slurp(out);
-  result.err = slurp(err);
-  return result;
+std::vector<std::string> file_lines(const fs::path& file) {
+  return testing_support::lines_of(testing_support::slurp(file));
 }
-
-std::vector<std::string> file_lines(const fs::path& file) { return testing_support::lines_of(slurp(file)); }
 
 long line_starting(const std::vector<std::string>& lines, const std::string& prefix, long from) {
   for (size_t i = size_t(std::max(from, 0L)); i < lines.size(); ++i)

@@ -11,10 +11,7 @@
 
 namespace reliability {
 
-// Runs PROGRAM with the arguments in the folder CWD (standard input empty).
-testing_support::SimResult run_program(const std::filesystem::path& program,
-                                       const std::vector<std::string>& args,
-                                       const std::filesystem::path& cwd);
+using testing_support::run_program;
 
 // The lines of a text file (empty lines kept out), empty when it is missing.
 std::vector<std::string> file_lines(const std::filesystem::path& file);

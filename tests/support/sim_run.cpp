@@ -39,29 +39,30 @@ bool ScratchDir::exists(const std::string& name) const { return fs::exists(path_
 
 fs::path sim_path() { return fs::path(TORMELD_BUILD_DIR) / "tormeld-sim"; }
 
-namespace {
 std::string slurp(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
 }
-}  // namespace
 
-SimResult run_sim(const std::vector<std::string>& args) {
+SimResult run_sim(const std::vector<std::string>& args) { return run_program(sim_path(), args); }
+
+SimResult run_program(const fs::path& program_path, const std::vector<std::string>& args,
+                      const fs::path& cwd) {
   ScratchDir capture;
   fs::path out = capture / "stdout", err = capture / "stderr";
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     std::vector<char*> argv;
-    std::string program = sim_path().string();
+    std::string program = program_path.string();
     argv.push_back(program.data());
     std::vector<std::string> copies(args);
     for (auto& a : copies) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (!freopen("/dev/null", "r", stdin) || !freopen(out.c_str(), "w", stdout) ||
-        !freopen(err.c_str(), "w", stderr))
+    if ((!cwd.empty() && chdir(cwd.c_str()) != 0) || !freopen("/dev/null", "r", stdin) ||
+        !freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr))
       _exit(127);
     execv(program.c_str(), argv.data());
     _exit(127);

@@ -30,8 +30,14 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
-// Runs tormeld-sim with the arguments (standard input empty) and waits for it.
+// Runs PROGRAM with the arguments (standard input empty), in the folder CWD
+// when one is given, and waits for it.
+SimResult run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      const std::filesystem::path& cwd = {});
+// Runs the built tormeld-sim.
 SimResult run_sim(const std::vector<std::string>& args);
+// The whole content of a file, empty when it is missing.
+std::string slurp(const std::filesystem::path& file);
 std::filesystem::path sim_path();
 
 // The fourteen lines of a settings file written from the defaults, with one key changed.
