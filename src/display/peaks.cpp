@@ -32,23 +32,30 @@ void readout(int16_t x1, int16_t x2, int16_t s) {
 
 }  // namespace
 
-void maxpeek(int16_t x1, int16_t x2, int16_t n) {
-  const int16_t s = core::stolpe[n];
-  int16_t& m = maxpeek_array[n];
-  if (h_age[n] == hold_frames) {
-    readout(x1, x2, s);
+namespace {
+
+// The hold of a marker riding 3 rows above a bar's top: m is its row, age its frames held.
+void hold_marker_above(int16_t x1, int16_t x2, int16_t s, int16_t& m, int16_t& age, bool with_readout) {
+  if (age == hold_frames) {
+    if (with_readout) readout(x1, x2, s);
     fill_rows(x1, x2, m - 3, m - 1, 0);
     fill_rows(x1, x2, s - 3, s - 1, peekcolor);
     m = s;
-    h_age[n] = 0;
+    age = 0;
   } else if (s > m) {
-    ++h_age[n];
+    ++age;
   } else {
-    readout(x1, x2, s);
+    if (with_readout) readout(x1, x2, s);
     fill_rows(x1, x2, s - 3, s - 1, peekcolor);
     m = s;
-    h_age[n] = 0;
+    age = 0;
   }
+}
+
+}  // namespace
+
+void maxpeek(int16_t x1, int16_t x2, int16_t n) {
+  hold_marker_above(x1, x2, core::stolpe[n], maxpeek_array[n], h_age[n], true);
 }
 
 void maxpeek5(int16_t x1, int16_t x2, int16_t n) {
@@ -69,20 +76,7 @@ void maxpeek5(int16_t x1, int16_t x2, int16_t n) {
 }
 
 void maxpeek3(int16_t x1, int16_t x2, int16_t n) {
-  const int16_t s = stolpe3[n];
-  int16_t& m = maxpeek_array3[n];
-  if (h_age3[n] == hold_frames) {
-    fill_rows(x1, x2, m - 3, m - 1, 0);
-    fill_rows(x1, x2, s - 3, s - 1, peekcolor);
-    m = s;
-    h_age3[n] = 0;
-  } else if (s > m) {
-    ++h_age3[n];
-  } else {
-    fill_rows(x1, x2, s - 3, s - 1, peekcolor);
-    m = s;
-    h_age3[n] = 0;
-  }
+  hold_marker_above(x1, x2, stolpe3[n], maxpeek_array3[n], h_age3[n], false);
 }
 
 }  // namespace display
