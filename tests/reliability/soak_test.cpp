@@ -77,8 +77,13 @@ TEST_F(Soak, GoesThroughEveryModeAndControlAndEndsNormally) {
 
 TEST(SoakRunner, PassesOverAShortRun) {
   ScratchDir dir;
-  const std::string run =
-      (tools / "soak").string() + " 2 " + TORMELD_BUILD_DIR + " > " + (dir / "out").string() + " 2>&1";
+#ifdef TORMELD_SANITIZED
+  const std::string memory_check = "SOAK_MEMORY_CHECK=0 ";  // the sanitizers hold freed memory back
+#else
+  const std::string memory_check;
+#endif
+  const std::string run = memory_check + (tools / "soak").string() + " 2 " + TORMELD_BUILD_DIR + " > " +
+                          (dir / "out").string() + " 2>&1";
   EXPECT_EQ(std::system(run.c_str()), 0) << dir.read("out");
   EXPECT_NE(dir.read("out").find("soak: passed"), std::string::npos) << dir.read("out");
 }
