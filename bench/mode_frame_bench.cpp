@@ -10,10 +10,8 @@
 #include "core/program.h"
 #include "frame_machine.h"
 #include "machine/machine.h"
+#include "machines/common/render_frame.h"
 #include "pc/frame_probe.h"
-#ifdef HAVE_DESKTOP_PRESENTER
-#include "machines/desktop/window.h"
-#endif
 
 namespace {
 
@@ -42,7 +40,6 @@ void BM_mode_frame(benchmark::State& state) {
 }
 BENCHMARK(BM_mode_frame)->ArgName("mode")->DenseRange(1, 7);
 
-#ifdef HAVE_DESKTOP_PRESENTER
 // The same frame, then the conversion of the whole Screen to ARGB through the
 // 16 colours exactly as the desktop window does before its texture upload.
 void BM_mode_frame_with_palette(benchmark::State& state) {
@@ -51,13 +48,12 @@ void BM_mode_frame_with_palette(benchmark::State& state) {
   for (int i = 0; i < 50; ++i) core::frame_pass();
   for (auto _ : state) {
     core::frame_pass();
-    desktop::render_frame(pc::current_view(), argb.data());
+    common::render_frame(pc::current_view(), argb.data());
     benchmark::DoNotOptimize(argb.data());
     benchmark::ClobberMemory();
   }
   frame_counters(state);
 }
 BENCHMARK(BM_mode_frame_with_palette)->ArgName("mode")->DenseRange(1, 7);
-#endif
 
 }  // namespace

@@ -3,13 +3,12 @@
 // table lookup per pixel in the same run.
 #include <benchmark/benchmark.h>
 
-#ifdef HAVE_DESKTOP_PRESENTER
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "machine/machine.h"
-#include "machines/desktop/index_to_argb.h"
+#include "machines/common/index_to_argb.h"
 
 namespace {
 
@@ -38,7 +37,7 @@ void conversion_counters(benchmark::State& state) {
 void BM_palette_desktop(benchmark::State& state) {
   Picture p;
   for (auto _ : state) {
-    desktop::indices_to_argb(p.indices.data(), p.colours, p.argb.data(), pixel_count);
+    common::indices_to_argb(p.indices.data(), p.colours, p.argb.data(), pixel_count);
     benchmark::DoNotOptimize(p.argb.data());
     benchmark::ClobberMemory();
   }
@@ -58,4 +57,3 @@ void BM_palette_lookup_per_pixel(benchmark::State& state) {
 BENCHMARK(BM_palette_lookup_per_pixel);
 
 }  // namespace
-#endif

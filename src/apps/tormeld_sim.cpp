@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/program.h"
+#include "machines/common/live_view.h"
 #include "machines/sim/options.h"
 #include "machines/sim/run_setup.h"
 #include "machines/sim/sim_machine.h"
@@ -20,10 +21,6 @@
 #include "pc/programs.h"
 #include "pc/runtime.h"
 #include "pc/soundkit.h"
-
-#ifdef TORMELD_SIM_WINDOW
-#include "machines/desktop/window.h"
-#endif
 
 namespace {
 
@@ -72,23 +69,6 @@ class Output {
   std::string name_;
 };
 
-#ifdef TORMELD_SIM_WINDOW
-class WindowView : public sim::LiveView {
- public:
-  explicit WindowView(std::unique_ptr<desktop::Window> window) : window_(std::move(window)) {}
-  void show(const machine::FrameView& frame) override { window_->present(frame); }
-  uint64_t refresh_interval_us() override { return window_->refresh_interval_us(); }
-  bool poll(machine::Event& event) override { return window_->poll(event); }
-  void wait_input(uint64_t timeout_us) override {
-    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::max<uint64_t>(1, (timeout_us + 999) / 1000)));
-  }
-  bool closed() override { return false; }  // closing is a quit request
-
- private:
-  std::unique_ptr<desktop::Window> window_;
-};
-#endif
-
 void configure_pc(const sim::Options& options) {
   switch (options.kit_failure) {
     case sim::KitFailure::none:
@@ -130,12 +110,11 @@ int main(int argc, char** argv) {
   sim::PreparedRun run;
   if (!sim::prepare_run(options, std::filesystem::current_path(), run, error)) return usage_error(error);
 
-  std::unique_ptr<sim::LiveView> view;
+  std::unique_ptr<common::LiveView> view;
 #ifdef TORMELD_SIM_WINDOW
   if (options.window) {
-    std::unique_ptr<desktop::Window> window = desktop::Window::open(error);
-    if (!window) return usage_error("--window: cannot open a window: " + error);
-    view = std::make_unique<WindowView>(std::move(window));
+    view = common::open_window_view(error);
+    if (!view) return usage_error("--window: cannot open a window: " + error);
   }
 #endif
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "machines/common/dos_keys.h"
 #include "machines/desktop/terminal_keys.h"
 #include "machines/desktop/window.h"
 
@@ -58,7 +59,7 @@ TEST(DosCodesOfText, AsciiAsTypedOthersDropped) {
       {"a", {97}},           {"Q", {81}},      {" ", {32}},
       {"+-/", {43, 45, 47}}, {"\xC3\xA9", {}}, {"x\xC3\xB8y", {120, 121}},
   };
-  for (const auto& c : cases) EXPECT_EQ(desktop::dos_codes_of_text(c.text), c.codes) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(common::dos_codes_of_text(c.text), c.codes) << c.text;
 }
 
 TEST(DecodeTerminalBytes, CharactersControlsAndEscapeSequences) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "machines/common/placement.h"
 #include "machines/desktop/desktop_machine.h"
 #include "machines/desktop/window.h"
 #include "support/sim_run.h"
@@ -69,7 +70,7 @@ class WindowEvents : public testing::Test {
     int w = 0, h = 0;
     SDL_Window* sdl = SDL_GetWindowFromID(window->id());
     SDL_GetWindowSize(sdl, &w, &h);
-    desktop::window_to_screen(desktop::place_screen(w, h), x, y, sx, sy);
+    common::window_to_screen(common::place_screen(w, h), x, y, sx, sy);
   }
 
   std::unique_ptr<desktop::Window> window;

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "machine/machine.h"
-#include "machines/desktop/input_joiner.h"
+#include "machines/common/input_joiner.h"
 
 namespace desktop {
 
@@ -62,7 +62,7 @@ class AudioCapture {
 
   std::mutex mutex_;  // the joiner and the sink, shared with the audio threads
   machine::AudioSink* live_sink_ = nullptr;
-  InputJoiner joiner_;
+  common::InputJoiner joiner_;
 };
 
 }  // namespace desktop

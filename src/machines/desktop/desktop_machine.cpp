@@ -1,13 +1,11 @@
 #include "machines/desktop/desktop_machine.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "machines/desktop/display_fd.h"
@@ -20,31 +18,13 @@ constexpr uint64_t default_refresh_us = 16667;
 // A window whose events cannot be waited on is looked at this often while waiting.
 constexpr uint64_t window_poll_us = 10000;
 
-bool open_pipe(int fds[2], std::string& error) {
-  if (pipe(fds) != 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  for (int i = 0; i < 2; ++i) {
-    fcntl(fds[i], F_SETFL, fcntl(fds[i], F_GETFL) | O_NONBLOCK);
-    fcntl(fds[i], F_SETFD, FD_CLOEXEC);
-  }
-  return true;
-}
-
-void drain(int fd) {
-  char bytes[64];
-  while (read(fd, bytes, sizeof bytes) > 0) {
-  }
-}
-
 }  // namespace
 
 std::unique_ptr<DesktopMachine> DesktopMachine::create(std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   std::unique_ptr<DesktopMachine> m(new DesktopMachine());
-  if (!open_pipe(m->wake_pipe_, error) || !open_pipe(m->stop_pipe_, error)) return nullptr;
+  if (!m->wake_pipe_.open(error) || !m->stop_pipe_.open(error)) return nullptr;
   m->window_ = Window::open(error);
   if (m->window_ == nullptr) return nullptr;
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -59,13 +39,10 @@ std::unique_ptr<DesktopMachine> DesktopMachine::create(std::string& error) {
 DesktopMachine::~DesktopMachine() {
   close_capture();
   if (terminal_thread_.joinable()) {
-    char byte = 1;
-    (void)!write(stop_pipe_[1], &byte, 1);
+    stop_pipe_.post();
     terminal_thread_.join();
   }
   terminal_.restore();
-  for (int fd : {wake_pipe_[0], wake_pipe_[1], stop_pipe_[0], stop_pipe_[1]})
-    if (fd >= 0) ::close(fd);
 }
 
 uint64_t DesktopMachine::now_us() {
@@ -73,11 +50,7 @@ uint64_t DesktopMachine::now_us() {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
 }
 
-void DesktopMachine::wake() {
-  if (wake_posted_.exchange(true)) return;
-  char byte = 0;
-  (void)!write(wake_pipe_[1], &byte, 1);
-}
+void DesktopMachine::wake() { wake_pipe_.post(); }
 
 void DesktopMachine::read_terminal() {
   // Signals belong to the main thread.
@@ -85,7 +58,7 @@ void DesktopMachine::read_terminal() {
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
   for (;;) {
-    pollfd fds[2] = {{stop_pipe_[0], POLLIN, 0}, {terminal_.fd(), POLLIN, 0}};
+    pollfd fds[2] = {{stop_pipe_.read_fd(), POLLIN, 0}, {terminal_.fd(), POLLIN, 0}};
     if (poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       return;
@@ -114,13 +87,10 @@ bool DesktopMachine::sleep_until(uint64_t until_us) {
   uint64_t wait_us = until_us - now;
   if (window_input_ && display_fd_ < 0) wait_us = std::min(wait_us, window_poll_us);
   int ms = static_cast<int>(std::min<uint64_t>((wait_us + 999) / 1000, 3600000));
-  pollfd fds[2] = {{wake_pipe_[0], POLLIN, 0}, {display_fd_, POLLIN, 0}};
+  pollfd fds[2] = {{wake_pipe_.read_fd(), POLLIN, 0}, {display_fd_, POLLIN, 0}};
   int ready = poll(fds, 2, ms);
   if (ready <= 0) return ready < 0 && errno == EINTR;
-  if (fds[0].revents != 0) {
-    wake_posted_ = false;  // before draining: a later wake() writes again
-    drain(wake_pipe_[0]);
-  }
+  if (fds[0].revents != 0) wake_pipe_.clear();
   return true;
 }
 

@@ -4,7 +4,6 @@
 
 #include <SDL.h>
 
-#include <atomic>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -13,6 +12,7 @@
 #include <thread>
 
 #include "machine/machine.h"
+#include "machines/common/wake_pipe.h"
 #include "machines/desktop/audio_capture.h"
 #include "machines/desktop/terminal_keys.h"
 #include "machines/desktop/window.h"
@@ -48,10 +48,8 @@ class DesktopMachine : public machine::Machine {
   AudioCapture audio_;
   TerminalKeys terminal_;
 
-  // wake() writes a byte here; waits sleep on the read end.
-  int wake_pipe_[2] = {-1, -1};
-  std::atomic<bool> wake_posted_{false};
-  int stop_pipe_[2] = {-1, -1};  // ends the terminal thread
+  common::WakePipe wake_pipe_;  // wake() posts here; waits sleep on it
+  common::WakePipe stop_pipe_;  // ends the terminal thread
   std::thread terminal_thread_;
 
   std::mutex mutex_;  // shared with the terminal thread

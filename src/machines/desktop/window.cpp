@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "machines/desktop/index_to_argb.h"
+#include "machines/common/dos_keys.h"
+#include "machines/common/placement.h"
+#include "machines/common/render_frame.h"
 #include "machines/desktop/renderer_choice.h"
 
 namespace desktop {
@@ -13,110 +15,46 @@ namespace {
 constexpr int W = machine::screen_width;
 constexpr int H = machine::screen_height;
 
-// The classic arrow: B outline, W fill, blank transparent. Hot spot at its tip.
-constexpr const char* arrow[] = {
-    "B",         "BB",        "BWB",        "BWWB",        "BWWWB",     "BWWWWB",   "BWWWWWB",
-    "BWWWWWWB",  "BWWWWWWWB", "BWWWWWWWWB", "BWWWWWBBBBB", "BWWBWWB",   "BWB BWWB", "BB  BWWB",
-    "B    BWWB", "     BWWB", "      BWWB", "      BWWB",  "       BB",
+struct KeyName {
+  SDL_Keycode sdl;
+  common::HostKey key;
 };
 
-int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-
-void draw_pointer(int px, int py, uint32_t* argb) {
-  int row = 0;
-  for (const char* line : arrow) {
-    int y = py + row++;
-    if (y < 0 || y >= H) continue;
-    for (int col = 0; line[col] != '\0'; ++col) {
-      int x = px + col;
-      if (x < 0 || x >= W || line[col] == ' ') continue;
-      argb[y * W + x] = line[col] == 'B' ? 0xFF000000u : 0xFFFFFFFFu;
-    }
-  }
-}
+constexpr KeyName key_names[] = {
+    {SDLK_RETURN, common::HostKey::enter},
+    {SDLK_KP_ENTER, common::HostKey::enter},
+    {SDLK_ESCAPE, common::HostKey::escape},
+    {SDLK_BACKSPACE, common::HostKey::backspace},
+    {SDLK_TAB, common::HostKey::tab},
+    {SDLK_UP, common::HostKey::up},
+    {SDLK_DOWN, common::HostKey::down},
+    {SDLK_LEFT, common::HostKey::left},
+    {SDLK_RIGHT, common::HostKey::right},
+    {SDLK_HOME, common::HostKey::home},
+    {SDLK_END, common::HostKey::end},
+    {SDLK_PAGEUP, common::HostKey::page_up},
+    {SDLK_PAGEDOWN, common::HostKey::page_down},
+    {SDLK_INSERT, common::HostKey::insert},
+    {SDLK_DELETE, common::HostKey::delete_key},
+    {SDLK_F1, common::HostKey::f1},
+    {SDLK_F2, common::HostKey::f2},
+    {SDLK_F3, common::HostKey::f3},
+    {SDLK_F4, common::HostKey::f4},
+    {SDLK_F5, common::HostKey::f5},
+    {SDLK_F6, common::HostKey::f6},
+    {SDLK_F7, common::HostKey::f7},
+    {SDLK_F8, common::HostKey::f8},
+    {SDLK_F9, common::HostKey::f9},
+    {SDLK_F10, common::HostKey::f10},
+    {SDLK_F12, common::HostKey::f12},
+};
 
 }  // namespace
 
-Placement place_screen(int window_width, int window_height) {
-  Placement p;
-  int scale = std::min(window_width / W, window_height / H);
-  if (scale >= 1) {
-    p.width = W * scale;
-    p.height = H * scale;
-  } else if (window_width * H < window_height * W) {
-    p.width = std::max(1, window_width);
-    p.height = std::max(1, window_width * H / W);
-  } else {
-    p.width = std::max(1, window_height * W / H);
-    p.height = std::max(1, window_height);
-  }
-  p.x = (window_width - p.width) / 2;
-  p.y = (window_height - p.height) / 2;
-  return p;
-}
-
-void window_to_screen(const Placement& p, int wx, int wy, int& sx, int& sy) {
-  sx = floor_div((wx - p.x) * W, p.width);
-  sy = floor_div((wy - p.y) * H, p.height);
-}
-
 int dos_code_of_key(SDL_Keycode key, uint16_t modifiers) {
-  const bool ctrl = (modifiers & KMOD_CTRL) != 0;
-  switch (key) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return 13;
-    case SDLK_ESCAPE:
-      return 27;
-    case SDLK_BACKSPACE:
-      return 8;
-    case SDLK_TAB:
-      return 9;
-    case SDLK_UP:
-      return 256 + 72;
-    case SDLK_DOWN:
-      return 256 + 80;
-    case SDLK_LEFT:
-      return ctrl ? 256 + 115 : 256 + 75;
-    case SDLK_RIGHT:
-      return ctrl ? 256 + 116 : 256 + 77;
-    case SDLK_HOME:
-      return 256 + 71;
-    case SDLK_END:
-      return 256 + 79;
-    case SDLK_PAGEUP:
-      return 256 + 73;
-    case SDLK_PAGEDOWN:
-      return 256 + 81;
-    case SDLK_INSERT:
-      return 256 + 82;
-    case SDLK_DELETE:
-      return 256 + 83;
-    default:
-      break;
-  }
-  if (key >= SDLK_F1 && key <= SDLK_F10) return 256 + 59 + (key - SDLK_F1);
-  if (key == SDLK_F12) return 256 + 134;
+  for (const KeyName& name : key_names)
+    if (name.sdl == key) return common::dos_code(name.key, (modifiers & KMOD_CTRL) != 0);
   return 0;
-}
-
-std::vector<int> dos_codes_of_text(const char* utf8) {
-  std::vector<int> codes;
-  for (const char* c = utf8; *c != '\0'; ++c) {
-    unsigned char byte = static_cast<unsigned char>(*c);
-    if (byte >= 32 && byte < 127) codes.push_back(byte);
-  }
-  return codes;
-}
-
-void render_frame(const machine::FrameView& frame, uint32_t* argb) {
-  uint32_t lut[16];
-  for (int i = 0; i < 16; ++i) {
-    lut[i] = 0xFF000000u | uint32_t{widen_channel(frame.colours[i][0])} << 16 |
-             uint32_t{widen_channel(frame.colours[i][1])} << 8 | widen_channel(frame.colours[i][2]);
-  }
-  indices_to_argb(frame.pixels, lut, argb, std::size_t(W) * H);
-  if (frame.pointer_visible) draw_pointer(frame.pointer_x, frame.pointer_y, argb);
 }
 
 std::unique_ptr<Window> Window::open(std::string& error) {
@@ -173,11 +111,11 @@ void Window::present(const machine::FrameView& frame) {
   int pitch = 0;
   const int row_bytes = W * static_cast<int>(sizeof(uint32_t));
   if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0 && pitch == row_bytes) {
-    render_frame(frame, static_cast<uint32_t*>(pixels));
+    common::render_frame(frame, static_cast<uint32_t*>(pixels));
     SDL_UnlockTexture(texture_);
   } else {
     if (pixels != nullptr) SDL_UnlockTexture(texture_);
-    render_frame(frame, argb_.data());
+    common::render_frame(frame, argb_.data());
     SDL_UpdateTexture(texture_, nullptr, argb_.data(), row_bytes);
   }
   redraw();
@@ -186,7 +124,7 @@ void Window::present(const machine::FrameView& frame) {
 void Window::redraw() {
   int ow = W, oh = H;
   SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-  Placement p = place_screen(ow, oh);
+  common::Placement p = common::place_screen(ow, oh);
   SDL_Rect dst{p.x, p.y, p.width, p.height};
   if (p.x > 0 || p.y > 0 || p.width < ow || p.height < oh) {  // black borders
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -204,7 +142,7 @@ void Window::pointer_position(int wx, int wy, machine::Event& out) const {
     wx = wx * ow / ww;
     wy = wy * oh / wh;
   }
-  window_to_screen(place_screen(ow, oh), wx, wy, out.x, out.y);
+  common::window_to_screen(common::place_screen(ow, oh), wx, wy, out.x, out.y);
 }
 
 bool Window::translate(const SDL_Event& e, machine::Event& out) {
@@ -233,7 +171,7 @@ bool Window::translate(const SDL_Event& e, machine::Event& out) {
       return true;
     }
     case SDL_TEXTINPUT: {
-      std::vector<int> codes = dos_codes_of_text(e.text.text);
+      std::vector<int> codes = common::dos_codes_of_text(e.text.text);
       if (codes.empty()) return false;
       pending_keys_.insert(pending_keys_.end(), codes.begin(), codes.end());
       return take_pending(out);

@@ -20,33 +20,9 @@
 
 namespace desktop {
 
-// Where the screen lands inside the window's drawable area.
-struct Placement {
-  int x = 0;
-  int y = 0;
-  int width = machine::screen_width;
-  int height = machine::screen_height;
-};
-
-// Whole-number scaling with the aspect kept, centred; a window smaller than the
-// screen shrinks it to fit instead.
-Placement place_screen(int window_width, int window_height);
-
-// Window pixel -> screen pixel through a placement (not clamped).
-void window_to_screen(const Placement& placement, int wx, int wy, int& sx, int& sy);
-
-// 6-bit colour channel -> 8-bit.
-constexpr uint8_t widen_channel(uint8_t c6) { return static_cast<uint8_t>((c6 * 255 + 31) / 63); }
-
 // The DOS code of a key that produces no text (Enter, Escape, F1, the arrows,
 // ...), or 0 when the key arrives as text or has no code.
 int dos_code_of_key(SDL_Keycode key, uint16_t modifiers);
-
-// The DOS codes of typed text (ASCII characters only).
-std::vector<int> dos_codes_of_text(const char* utf8);
-
-// Renders a frame into 640 x 480 ARGB8888 pixels, pointer included.
-void render_frame(const machine::FrameView& frame, uint32_t* argb);
 
 class Window {
  public:

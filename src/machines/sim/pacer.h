@@ -5,14 +5,17 @@
 #include <chrono>
 #include <cstdint>
 
-namespace sim {
+#include "machines/common/wake_pipe.h"
 
+namespace common {
 class LiveView;
+}
+
+namespace sim {
 
 class Pacer {
  public:
   Pacer();
-  ~Pacer();
   Pacer(const Pacer&) = delete;
   Pacer& operator=(const Pacer&) = delete;
 
@@ -23,14 +26,13 @@ class Pacer {
   // Sleeps until virtual moment `target` (microseconds) is due. With a view,
   // input from it also ends the sleep. Returns the virtual moment reached
   // (`target`, or less when interrupted), never less than `from`.
-  uint64_t sleep_until(uint64_t from, uint64_t target, LiveView* view);
+  uint64_t sleep_until(uint64_t from, uint64_t target, common::LiveView* view);
 
  private:
   uint64_t elapsed_us() const;
-  bool wait_for_interrupt(uint64_t timeout_us);
 
   std::chrono::steady_clock::time_point origin_;
-  int pipe_[2] = {-1, -1};
+  common::WakePipe interrupts_;
 };
 
 }  // namespace sim

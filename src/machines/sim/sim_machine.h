@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "machines/common/live_view.h"
 #include "machines/sim/audio_source.h"
-#include "machines/sim/live_view.h"
 #include "machines/sim/pacer.h"
 #include "machines/sim/script.h"
 
@@ -39,7 +39,7 @@ struct SimSetup {
   bool trace_cols = false;
   bool paced = false;
   uint64_t frame_delay_us = 0;
-  LiveView* view = nullptr;                              // real-time window; paced when set
+  common::LiveView* view = nullptr;                      // real-time window; paced when set
   std::function<void(const std::string&)> report_error;  // one line, e.g. a shot not written
 };
 

@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-namespace desktop {
+namespace common {
 
 class InputJoiner {
  public:
@@ -44,4 +44,4 @@ class InputJoiner {
   std::vector<int16_t> silence_ = std::vector<int16_t>(2 * step, 0);
 };
 
-}  // namespace desktop
+}  // namespace common

@@ -4,11 +4,11 @@
 #include <numeric>
 #include <vector>
 
-#include "machines/desktop/input_joiner.h"
+#include "machines/common/input_joiner.h"
 
 namespace {
 
-using desktop::InputJoiner;
+using common::InputJoiner;
 
 class Joiner : public testing::Test {
  protected:

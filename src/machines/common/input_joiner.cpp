@@ -1,8 +1,8 @@
-#include "machines/desktop/input_joiner.h"
+#include "machines/common/input_joiner.h"
 
 #include <algorithm>
 
-namespace desktop {
+namespace common {
 
 void InputJoiner::set_aux_present(bool present) {
   aux_present_ = present;
@@ -47,4 +47,4 @@ void InputJoiner::send(std::size_t n, bool with_aux) {
   if (with_aux) aux_.erase(aux_.begin(), aux_.begin() + static_cast<std::ptrdiff_t>(2 * n));
 }
 
-}  // namespace desktop
+}  // namespace common

@@ -1,14 +1,15 @@
-// Placement, colour and pointer drawing of the window's presenter.
+// Placement, colour and pointer drawing of a presented frame.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "machines/desktop/window.h"
+#include "machines/common/placement.h"
+#include "machines/common/render_frame.h"
 
 namespace {
 
-using desktop::place_screen;
-using desktop::Placement;
+using common::place_screen;
+using common::Placement;
 
 struct PlacementCase {
   int window_w, window_h;
@@ -46,13 +47,13 @@ TEST(WindowToScreen, MapsBackThroughTheScaleWithoutClamping) {
   };
   for (const auto& c : cases) {
     int sx = 0, sy = 0;
-    desktop::window_to_screen(p, c.wx, c.wy, sx, sy);
+    common::window_to_screen(p, c.wx, c.wy, sx, sy);
     EXPECT_EQ(sx, c.sx) << c.wx << "," << c.wy;
     EXPECT_EQ(sy, c.sy) << c.wx << "," << c.wy;
   }
   // A shrunk screen: 320 x 240 for 640 x 480.
   int sx = 0, sy = 0;
-  desktop::window_to_screen(place_screen(320, 240), 160, 120, sx, sy);
+  common::window_to_screen(place_screen(320, 240), 160, 120, sx, sy);
   EXPECT_EQ(sx, 320);
   EXPECT_EQ(sy, 240);
 }
@@ -61,7 +62,7 @@ TEST(WidenChannel, SixBitsToEight) {
   struct {
     uint8_t in, out;
   } cases[] = {{0, 0}, {1, 4}, {21, 85}, {32, 130}, {62, 251}, {63, 255}};
-  for (const auto& c : cases) EXPECT_EQ(desktop::widen_channel(c.in), c.out) << int{c.in};
+  for (const auto& c : cases) EXPECT_EQ(common::widen_channel(c.in), c.out) << int{c.in};
 }
 
 class RenderFrame : public testing::Test {
@@ -82,7 +83,7 @@ class RenderFrame : public testing::Test {
 TEST_F(RenderFrame, LooksUpEachIndexInTheSixteenColours) {
   pixels[5 * machine::screen_width + 7] = 9;
   pixels[6 * machine::screen_width + 7] = 9 + 16;  // only the low four bits count
-  desktop::render_frame(frame, argb.data());
+  common::render_frame(frame, argb.data());
   EXPECT_EQ(at(7, 5), 0xFFFF8204u);
   EXPECT_EQ(at(7, 6), 0xFFFF8204u);
   EXPECT_EQ(at(0, 0), 0xFF000028u);
@@ -92,11 +93,11 @@ TEST_F(RenderFrame, LooksUpEachIndexInTheSixteenColours) {
 TEST_F(RenderFrame, DrawsTheArrowOnlyWhileThePointerIsShown) {
   frame.pointer_x = 100;
   frame.pointer_y = 50;
-  desktop::render_frame(frame, argb.data());
+  common::render_frame(frame, argb.data());
   EXPECT_EQ(at(100, 50), 0xFF000028u) << "hidden pointer drawn";
 
   frame.pointer_visible = true;
-  desktop::render_frame(frame, argb.data());
+  common::render_frame(frame, argb.data());
   EXPECT_EQ(at(100, 50), 0xFF000000u) << "the tip is the outline";
   EXPECT_EQ(at(101, 52), 0xFFFFFFFFu) << "white fill";
   EXPECT_EQ(at(99, 50), 0xFF000028u) << "nothing left of the tip";
@@ -109,11 +110,11 @@ TEST_F(RenderFrame, ClipsThePointerAtTheScreenEdges) {
   for (auto [x, y] : {std::pair{639, 479}, std::pair{-5, -5}, std::pair{640, 480}, std::pair{630, 0}}) {
     frame.pointer_x = x;
     frame.pointer_y = y;
-    desktop::render_frame(frame, argb.data());
+    common::render_frame(frame, argb.data());
   }
   frame.pointer_x = 639;
   frame.pointer_y = 479;
-  desktop::render_frame(frame, argb.data());
+  common::render_frame(frame, argb.data());
   EXPECT_EQ(at(639, 479), 0xFF000000u);
 }
 

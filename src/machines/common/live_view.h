@@ -1,12 +1,14 @@
-// A real-time view of a simulated run (a desktop window): shows the screen
-// and supplies keyboard and mouse input in DOS codes and screen pixels.
+// A real-time view of a simulated run (a window): shows the screen and
+// supplies keyboard and mouse input in DOS codes and screen pixels.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "machine/machine.h"
 
-namespace sim {
+namespace common {
 
 class LiveView {
  public:
@@ -20,4 +22,8 @@ class LiveView {
   virtual bool closed() = 0;
 };
 
-}  // namespace sim
+// Opens a window as a live view; nullptr with the reason in error. Defined by
+// the view library a program links (the desktop window's, tormeld_window).
+std::unique_ptr<LiveView> open_window_view(std::string& error);
+
+}  // namespace common

@@ -1,11 +1,11 @@
-#include "machines/desktop/index_to_argb.h"
+#include "machines/common/index_to_argb.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define TORMELD_HAVE_SSSE3_PATH 1
 #endif
 
-namespace desktop {
+namespace common {
 
 namespace {
 
@@ -61,4 +61,4 @@ void indices_to_argb(const uint8_t* indices, const uint32_t colours[16], uint32_
   convert_scalar(indices, colours, out, count);
 }
 
-}  // namespace desktop
+}  // namespace common
