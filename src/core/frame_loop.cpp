@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <iterator>
+
 #include "analysis/buffers.h"
 #include "analysis/fft.h"
 #include "analysis/scales.h"
@@ -57,6 +60,22 @@ void queue_next_block() {
   }
 }
 
+// Tells the machine what the frame just drawn showed.
+void report_frame(const int16_t (&bands)[14], bool clip) {
+  pc::FrameReport report;
+  std::copy(std::begin(bands), std::end(bands), report.bands);
+  std::copy(stolpe + 1, stolpe + 15, report.bars);
+  report.mode = mode_number();
+  report.menu = ui::meny_on_off;
+  report.help = ui::help_on_off;
+  report.clip = clip ? 1 : 0;
+  report.windfunc = analysis::windfunc;
+  report.ys = analysis::ys;
+  report.bar_range = display::bar_range;
+  report.cols = soyle_tmp;
+  pc::frame_done(report);
+}
+
 }  // namespace
 
 bool condition_block() {
@@ -80,7 +99,6 @@ void frame_pass() {
   if (kbhit()) return;
 
   pc::frame_begun();
-  pc::FrameReport report;
   bool clip = condition_block();
   analysis::flag[process_buffer].store(0);
   process_buffer = other(process_buffer);
@@ -93,7 +111,8 @@ void frame_pass() {
   compute_display_values();
   if (nullstill) display::reset_bars();
   compute_band_values();
-  for (int n = 1; n <= 14; ++n) report.bands[n - 1] = stolpe[n];
+  int16_t bands[14];
+  std::copy(stolpe + 1, stolpe + 15, bands);  // before the bars are mapped for drawing
   background_flash(clip);
   display::map_bars();
 
@@ -106,16 +125,7 @@ void frame_pass() {
   for (int i = 0; i <= 4; ++i) display::old_stolpe3[i] = display::stolpe3[i];
   nullstill = 0;
 
-  for (int n = 1; n <= 14; ++n) report.bars[n - 1] = stolpe[n];
-  report.mode = mode_number();
-  report.menu = ui::meny_on_off;
-  report.help = ui::help_on_off;
-  report.clip = clip ? 1 : 0;
-  report.windfunc = analysis::windfunc;
-  report.ys = analysis::ys;
-  report.bar_range = display::bar_range;
-  report.cols = soyle_tmp;
-  pc::frame_done(report);
+  report_frame(bands, clip);
 }
 
 void frame_loop() {

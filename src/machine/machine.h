@@ -34,7 +34,8 @@ struct FrameView {
   int pointer_y = 0;
 };
 
-// One processed frame as the program reports it (the sim's trace and shots).
+// One processed frame as the program reports it (the sim's trace and shots);
+// pc fills begin_us and bg, the program the rest.
 struct FrameReport {
   uint64_t begin_us = 0;  // when the frame's processing began
   int mode = 0;           // 1..7, 0 for no mode flag

@@ -1,7 +1,5 @@
 #include "pc/frame_probe.h"
 
-#include <algorithm>
-
 #include "machine/machine.h"
 #include "pc/screen.h"
 
@@ -19,22 +17,12 @@ void frame_begun() {
 
 void frame_done(const FrameReport& report) {
   if (!machine::installed()) return;
-  machine::FrameReport out;
+  machine::FrameReport out = report;
   out.begin_us = frame_begin_us;
-  out.mode = report.mode;
-  out.menu = report.menu;
-  out.help = report.help;
-  std::copy(std::begin(report.bands), std::end(report.bands), out.bands);
-  std::copy(std::begin(report.bars), std::end(report.bars), out.bars);
   Rgb6 bg = screen().registers[0];
   out.bg[0] = bg.r;
   out.bg[1] = bg.g;
   out.bg[2] = bg.b;
-  out.clip = report.clip;
-  out.windfunc = report.windfunc;
-  out.ys = report.ys;
-  out.bar_range = report.bar_range;
-  out.cols = report.cols;
   machine::current().frame_done(out, current_view());
 }
 
