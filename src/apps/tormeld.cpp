@@ -28,11 +28,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tormeld: cannot open a window: %s\n", error.c_str());
     return 1;
   }
-  machine::install(desktop_machine.get());
   pc::set_program_dirs(pc::default_program_dirs());
-  int status = pc::run_program(core::tormeld_main);
-  std::fflush(stdout);
-  desktop_machine->close_capture();
-  machine::install(nullptr);
-  return status;
+  return pc::run_on(*desktop_machine, core::tormeld_main);
 }

@@ -132,12 +132,9 @@ int main(int argc, char** argv) {
     return usage_error("--dir '" + options.dir + "': " + std::strerror(errno));
 
   sim::SimMachine sim_machine(std::move(run.setup));
-  machine::install(&sim_machine);
-  machine::install_signal_handlers();
-  int status = pc::run_program(core::tormeld_main);
+  int status = pc::run_on(sim_machine, core::tormeld_main);
   sim_machine.finish();
   pc::set_log_sink(nullptr);
-  machine::install(nullptr);
 
   bool written = sim_machine.outputs_ok();
   for (Output* out : {&trace, &pclog}) {

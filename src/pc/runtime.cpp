@@ -1,5 +1,6 @@
 #include "pc/runtime.h"
 
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,16 @@ int run_program(int (*program_main)()) {
     status = exit.status;
   }
   run_exit_hooks();
+  return status;
+}
+
+int run_on(machine::Machine& m, int (*program_main)()) {
+  machine::install(&m);
+  machine::install_signal_handlers();
+  int status = run_program(program_main);
+  std::fflush(stdout);
+  m.close_capture();
+  machine::install(nullptr);
   return status;
 }
 

@@ -2,6 +2,10 @@
 // it and destroyed after it, exit() with a status, halting until an interrupt.
 #pragma once
 
+namespace machine {
+class Machine;
+}
+
 namespace pc {
 
 // Registered by static initialisers; run by run_program in order (destructors
@@ -13,6 +17,11 @@ void run_exit_hooks();
 
 // Runs the program's main between the hooks; returns its exit status.
 int run_program(int (*program_main)());
+
+// The one start-up path of every app: installs the machine and the quit
+// signals, runs the program's main, closes capture and uninstalls the machine.
+// Returns the program's exit status.
+int run_on(machine::Machine& machine, int (*program_main)());
 
 // Ends the program with a status (unwinds to run_program).
 [[noreturn]] void exit_program(int status);
