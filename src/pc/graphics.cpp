@@ -31,10 +31,19 @@ struct DrawState {
   int cp_y = 0;
 };
 
+}  // namespace
+
+// Named, so that the state cannot meet a C library name such as ::open.
+namespace pc::graphics_state {
 DrawState state;
 int last_result = grOk;
 int next_init_failure = grOk;
 bool open = false;
+}  // namespace pc::graphics_state
+
+namespace {
+
+namespace gs = pc::graphics_state;
 
 bool on_screen(long long x, long long y) {
   return x >= 0 && x < pc::screen_width && y >= 0 && y < pc::screen_height;
@@ -46,13 +55,13 @@ void plot(long long x, long long y, int colour) {
 
 // The colour the current fill style gives to a pixel of row y.
 int fill_colour_at(long long y) {
-  switch (state.fill_pattern) {
+  switch (gs::state.fill_pattern) {
     case EMPTY_FILL:
       return 0;
     case LINE_FILL:
-      return (y & 3) < 2 ? state.fill_colour : 0;
+      return (y & 3) < 2 ? gs::state.fill_colour : 0;
     default:
-      return state.fill_colour;
+      return gs::state.fill_colour;
   }
 }
 
@@ -150,9 +159,9 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   int driver = graphdriver ? *graphdriver : DETECT;
   int mode = graphmode ? *graphmode : VGAHI;
   int result = grOk;
-  if (next_init_failure != grOk) {
-    result = next_init_failure;
-    next_init_failure = grOk;
+  if (gs::next_init_failure != grOk) {
+    result = gs::next_init_failure;
+    gs::next_init_failure = grOk;
   } else if (driver == DETECT) {
     driver = VGA;
     mode = VGAHI;
@@ -161,7 +170,7 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   } else if (mode != VGAHI) {
     result = grInvalidMode;
   }
-  last_result = result;
+  gs::last_result = result;
   if (result != grOk) {
     if (graphdriver) *graphdriver = result;
     return;
@@ -171,13 +180,13 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   clear_pixels();
   pc::screen().reset_palette();
   pc::vga::reset();
-  state = DrawState{};
-  open = true;
+  gs::state = DrawState{};
+  gs::open = true;
 }
 
 int graphresult() {
-  int r = last_result;
-  last_result = grOk;
+  int r = gs::last_result;
+  gs::last_result = grOk;
   return r;
 }
 
@@ -206,7 +215,7 @@ const char* grapherrormsg(int errorcode) {
 
 // Back to text mode: the mode change blanks the screen and reloads the colours.
 void closegraph() {
-  open = false;
+  gs::open = false;
   pc::screen().reset();
   pc::vga::reset();
 }
@@ -218,11 +227,11 @@ void setrgbpalette(int colornum, int red, int green, int blue) {
 
 void setfillstyle(int pattern, int color) {
   if (pattern < EMPTY_FILL || pattern > LINE_FILL) {
-    last_result = grError;
+    gs::last_result = grError;
     return;
   }
-  state.fill_pattern = pattern;
-  state.fill_colour = color & 15;
+  gs::state.fill_pattern = pattern;
+  gs::state.fill_colour = color & 15;
 }
 
 void bar(int left, int top, int right, int bottom) {
@@ -233,19 +242,19 @@ void bar(int left, int top, int right, int bottom) {
 
 void putpixel(int x, int y, int color) { plot(x, y, color); }
 
-void setcolor(int color) { state.colour = color & 15; }
+void setcolor(int color) { gs::state.colour = color & 15; }
 
-int getcolor() { return state.colour; }
+int getcolor() { return gs::state.colour; }
 
-void line(int x1, int y1, int x2, int y2) { draw_line(x1, y1, x2, y2, state.colour); }
+void line(int x1, int y1, int x2, int y2) { draw_line(x1, y1, x2, y2, gs::state.colour); }
 
 void moveto(int x, int y) {
-  state.cp_x = x;
-  state.cp_y = y;
+  gs::state.cp_x = x;
+  gs::state.cp_y = y;
 }
 
 void lineto(int x, int y) {
-  draw_line(state.cp_x, state.cp_y, x, y, state.colour);
+  draw_line(gs::state.cp_x, gs::state.cp_y, x, y, gs::state.colour);
   moveto(x, y);
 }
 
@@ -260,7 +269,7 @@ void fillpoly(int numpoints, const int* polypoints) {
   fill_polygon(xs, ys);
   for (int i = 0; i < numpoints; ++i) {
     const size_t j = size_t((i + 1) % numpoints);
-    draw_line(xs[size_t(i)], ys[size_t(i)], xs[j], ys[j], state.colour);
+    draw_line(xs[size_t(i)], ys[size_t(i)], xs[j], ys[j], gs::state.colour);
   }
 }
 
@@ -282,38 +291,38 @@ void cleardevice() {
 
 void settextjustify(int horiz, int vert) {
   if (horiz < LEFT_TEXT || horiz > RIGHT_TEXT || vert < BOTTOM_TEXT || vert > TOP_TEXT) {
-    last_result = grError;
+    gs::last_result = grError;
     return;
   }
-  state.text_horiz = horiz;
-  state.text_vert = vert;
+  gs::state.text_horiz = horiz;
+  gs::state.text_vert = vert;
 }
 
 void settextstyle(int font, int direction, int charsize) {
-  if (font != DEFAULT_FONT || direction != HORIZ_DIR) last_result = grError;
-  state.text_size = std::clamp(charsize, 1, max_text_size);
+  if (font != DEFAULT_FONT || direction != HORIZ_DIR) gs::last_result = grError;
+  gs::state.text_size = std::clamp(charsize, 1, max_text_size);
 }
 
 void outtextxy(int x, int y, const char* textstring) {
   if (textstring == nullptr) return;
-  const long long size = state.text_size;
+  const long long size = gs::state.text_size;
   const long long cell = pc::glyph_size * size;
   const long long width = cell * (long long)std::strlen(textstring);
   long long left = x, top = y;
-  if (state.text_horiz == CENTER_TEXT) left -= width / 2;
-  if (state.text_horiz == RIGHT_TEXT) left -= width - 1;
-  if (state.text_vert == CENTER_TEXT) top -= cell / 2;
-  if (state.text_vert == BOTTOM_TEXT) top -= cell - 1;
+  if (gs::state.text_horiz == CENTER_TEXT) left -= width / 2;
+  if (gs::state.text_horiz == RIGHT_TEXT) left -= width - 1;
+  if (gs::state.text_vert == CENTER_TEXT) top -= cell / 2;
+  if (gs::state.text_vert == BOTTOM_TEXT) top -= cell - 1;
   for (const char* c = textstring; *c; ++c, left += cell) {
     if (left >= pc::screen_width || left + cell <= 0 || top >= pc::screen_height || top + cell <= 0) continue;
     const uint8_t* glyph = pc::font_glyph(static_cast<unsigned char>(*c));
     for (long long py = 0; py < cell; ++py)
       for (long long px = 0; px < cell; ++px)
-        if (glyph[py / size] & (0x80 >> (px / size))) plot(left + px, top + py, state.colour);
+        if (glyph[py / size] & (0x80 >> (px / size))) plot(left + px, top + py, gs::state.colour);
   }
 }
 
 namespace pc {
-bool graphics_open() { return open; }
-void fail_next_initgraph(int errorcode) { next_init_failure = errorcode; }
+bool graphics_open() { return gs::open; }
+void fail_next_initgraph(int errorcode) { gs::next_init_failure = errorcode; }
 }  // namespace pc
