@@ -11,7 +11,7 @@
 #include "frame_machine.h"
 #include "machine/machine.h"
 #include "machines/common/render_frame.h"
-#include "pc/frame_probe.h"
+#include "pc/present.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "pc/frame_probe.h"
 
 #include "machine/machine.h"
+#include "pc/present.h"
 #include "pc/screen.h"
 
 namespace pc {

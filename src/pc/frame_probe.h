@@ -11,7 +11,4 @@ using FrameReport = machine::FrameReport;
 void frame_begun();
 void frame_done(const FrameReport& report);
 
-// The screen as presented: colour indices and the colours they show now.
-machine::FrameView current_view();
-
 }  // namespace pc

@@ -1,8 +1,9 @@
+#include "pc/present.h"
+
 #include <cstring>
 
 #include "machine/machine.h"
 #include "pc/devices.h"
-#include "pc/frame_probe.h"
 #include "pc/mousedrv.h"
 #include "pc/screen.h"
 

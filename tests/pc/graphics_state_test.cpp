@@ -7,7 +7,7 @@
 
 #include "graphics_fixture.h"
 #include "machine/machine.h"
-#include "pc/frame_probe.h"
+#include "pc/present.h"
 
 namespace {
 
