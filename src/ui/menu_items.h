@@ -1,4 +1,4 @@
-// The menu items that change a setting, and the parts of the bar they redraw.
+// The menu items that change a setting.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,5 @@ void next_window();
 void choose_flash(int y);
 void save_settings();
 void load_settings();
-
-void draw_window_preview();
-void draw_flash_lamp();
 
 }  // namespace ui
