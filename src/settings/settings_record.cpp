@@ -1,5 +1,5 @@
 // The settings record: all fourteen fields start at 0.
-#include "settings/settings_file.h"
+#include "settings/settings_record.h"
 
 namespace settings {
 int16_t fgraf = 0, fscale = 0, fauxvol = 0, fmicvol = 0, fwindfunc = 0;

@@ -8,7 +8,7 @@
 #include "display/ranges.h"
 #include "pc/soundkit.h"
 #include "settings/setting_keys.h"
-#include "settings/settings_file.h"
+#include "settings/settings_record.h"
 
 namespace settings {
 

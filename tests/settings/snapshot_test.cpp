@@ -19,6 +19,7 @@
 #include "pc/screen.h"
 #include "pc/soundkit.h"
 #include "settings/settings_file.h"
+#include "settings/settings_record.h"
 #include "settings_fixture.h"
 
 namespace {
