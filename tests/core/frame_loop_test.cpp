@@ -39,7 +39,7 @@ class FrameLoopWait : public testing::Test {
 };
 
 TEST_F(FrameLoopWait, AKeyEndsAWaitingPassWithoutProcessing) {
-  machine_.key('x', 40);
+  machine_.type('x', 40);
   const pc::Screen before = pc::screen();
   core::frame_pass();
   EXPECT_EQ(machine_.now_us(), 40000u) << "the pass waited for the key";
@@ -49,7 +49,7 @@ TEST_F(FrameLoopWait, AKeyEndsAWaitingPassWithoutProcessing) {
 }
 
 TEST_F(FrameLoopWait, AWaitingKeyEndsThePassEvenWhenTheBlockIsFull) {
-  machine_.key('x');
+  machine_.type('x');
   pc::halt();  // the key arrives
   analysis::flag[0] = 1;
   core::frame_pass();
@@ -58,7 +58,7 @@ TEST_F(FrameLoopWait, AWaitingKeyEndsThePassEvenWhenTheBlockIsFull) {
 }
 
 TEST_F(FrameLoopWait, EscapeEndsTheLoopWhenNoBlockEverArrives) {
-  machine_.key(27, 500);
+  machine_.type(27, 500);
   core::frame_loop();
   EXPECT_EQ(machine_.now_us(), 500000u);
   EXPECT_TRUE(machine_.idle()) << "the key was taken";

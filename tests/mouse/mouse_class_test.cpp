@@ -5,9 +5,9 @@
 
 #include "mouse/mouse.h"
 #include "pc/console.h"
-#include "pc/console_test_machine.h"
 #include "pc/mousedrv.h"
 #include "pc/runtime.h"
+#include "support/script_machine.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ class MouseClass : public testing::Test {
     m.up(button, x, y);
   }
 
-  testing_machine::InstalledMachine installed;
-  testing_machine::TestMachine& m = installed.m;
+  testing_support::InstalledMachine installed;
+  testing_support::ScriptMachine& m = installed.m;
   bool started_ = false;
 };
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "pc/console.h"
-#include "pc/console_test_machine.h"
 #include "pc/devices.h"
+#include "support/script_machine.h"
 
 namespace {
 
@@ -13,8 +13,8 @@ class Console : public testing::Test {
  protected:
   void SetUp() override { pc::reset_keyboard(); }
   void TearDown() override { pc::reset_keyboard(); }
-  testing_machine::InstalledMachine installed;
-  testing_machine::TestMachine& m = installed.m;
+  testing_support::InstalledMachine installed;
+  testing_support::ScriptMachine& m = installed.m;
 };
 
 struct KeyCase {

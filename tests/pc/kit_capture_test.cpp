@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "pc/console_test_machine.h"
 #include "pc/pclog.h"
 #include "pc/soundkit.h"
+#include "support/script_machine.h"
 
 namespace {
 
@@ -53,8 +53,8 @@ class Kit : public testing::Test {
       ASSERT_EQ(block[i], static_cast<int16_t>(first + i)) << what << " sample " << i;
   }
 
-  testing_machine::InstalledMachine installed;
-  testing_machine::TestMachine& m = installed.m;
+  testing_support::InstalledMachine installed;
+  testing_support::ScriptMachine& m = installed.m;
   std::vector<std::string> log;
   int16_t next_sample = 0;
   std::array<std::array<int16_t, block_samples>, 4> blocks{};

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "pc/console_test_machine.h"
 #include "pc/pclog.h"
 #include "pc/soundkit.h"
+#include "support/script_machine.h"
 
 namespace {
 
@@ -44,8 +44,8 @@ class Mixer : public testing::Test {
     return capture(std::vector<int16_t>(block_samples, mic), left, right)[0];
   }
 
-  testing_machine::InstalledMachine installed;
-  testing_machine::TestMachine& m = installed.m;
+  testing_support::InstalledMachine installed;
+  testing_support::ScriptMachine& m = installed.m;
   std::vector<std::string> log;
 };
 

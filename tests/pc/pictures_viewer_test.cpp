@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "console_test_machine.h"
 #include "pc/console.h"
 #include "pc/graphics.h"
 #include "pc/pclog.h"
@@ -18,17 +17,18 @@
 #include "pc/programs.h"
 #include "pc/screen.h"
 #include "pictures_scratch.h"
+#include "support/script_machine.h"
 
 namespace {
 
-using testing_machine::TestMachine;
+using testing_support::ScriptMachine;
 
 // Remembers the colour that index 1 shows each time the viewer waits.
-class RecordingMachine : public TestMachine {
+class RecordingMachine : public ScriptMachine {
  public:
   void wait_until(uint64_t deadline_us) override {
     shown.push_back(pc::screen().colour_of(1).r);
-    TestMachine::wait_until(deadline_us);
+    ScriptMachine::wait_until(deadline_us);
   }
   std::vector<int> shown;
 };

@@ -94,9 +94,9 @@ struct Steps {
 class CursorKeys : public Cursor, public testing::WithParamInterface<Steps> {};
 
 TEST_P(CursorKeys, StepsWithinTheBins) {
-  m.key(' ');
-  for (int key : GetParam().keys) m.key(key);
-  m.key(ui::key_escape);
+  m.type(' ');
+  for (int key : GetParam().keys) m.type(key);
+  m.type(ui::key_escape);
   EXPECT_EQ(ui::process_input(), 0) << "Escape in the cursor mode ends the program";
   EXPECT_EQ(ui::cursor_bin, GetParam().bin);
 }
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, CursorKeys, testing::ValuesIn(steps),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Cursor, SpaceEndsTheCursorModeClearingReadoutAndPrompt) {
-  m.keys({' ', ui::key_right, ' '});
+  m.type_keys({' ', ui::key_right, ' '});
   EXPECT_EQ(ui::process_input(), 1);
   EXPECT_FALSE(any_pixel(3, 82, 637, 93, 9)) << "readout cleared";
   EXPECT_FALSE(any_pixel(0, 470, 639, 479, 4)) << "prompt cleared";
@@ -128,17 +128,17 @@ TEST_F(Cursor, SpaceEndsTheCursorModeClearingReadoutAndPrompt) {
 }
 
 TEST_F(Cursor, RightAfterEntryReadsTheFirstBin) {
-  m.keys({' ', ui::key_right, ui::key_escape});
+  m.type_keys({' ', ui::key_right, ui::key_escape});
   ui::process_input();
   EXPECT_EQ(ui::global_x, 4);
   EXPECT_EQ(ui::readout_texts(1)[0], " Freq:  43.066 Hz ");
 }
 
 TEST_F(Cursor, HeldPressRightOfTheLineRunsToThePointer) {
-  m.key(' ');
+  m.type(' ');
   m.down(0, 300, 300, 1);
   m.up(0, 300, 300, 500);
-  m.key(ui::key_escape, 600);
+  m.type(ui::key_escape, 600);
   ui::process_input();
   // The run right passes the pointer; the test left of the line that follows
   // on the same position steps back once, so the line ends beside the pointer.
@@ -148,11 +148,11 @@ TEST_F(Cursor, HeldPressRightOfTheLineRunsToThePointer) {
 }
 
 TEST_F(Cursor, PressLeftOfTheLineRunsLeft) {
-  m.key(' ');
-  for (int i = 0; i < 26; ++i) m.key(ui::key_ctrl_right);
+  m.type(' ');
+  for (int i = 0; i < 26; ++i) m.type(ui::key_ctrl_right);
   m.down(0, 100, 300, 100);
   m.up(0, 100, 300, 500);
-  m.key(ui::key_escape, 600);
+  m.type(ui::key_escape, 600);
   ui::process_input();
   EXPECT_LT(ui::cursor_bin, 255);
   EXPECT_LT(ui::global_x - 3, 100);

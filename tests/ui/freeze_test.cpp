@@ -45,7 +45,7 @@ TEST_P(FreezeWayOut, OnlyUnfreezesAndRestoresTheBar) {
   set_mode(w.mode);
   show_menu(true);
   if (w.by_key)
-    m.key(w.key, 5);
+    m.type(w.key, 5);
   else {
     m.down(0, 200, 70, 5);
     m.up(0, 200, 70, 5);
@@ -79,8 +79,8 @@ TEST_F(Freeze, VoiceAnalyzerShowsCursorReadoutAndInstructionWhileFrozen) {
   show_menu(true);
   // A right-arrow, then a look at the screen through a key that does nothing.
   analysis::lasty[3] = 250;  // the trace of screen column 4
-  m.key(ui::key_right, 5);
-  m.key(ui::key_escape, 50);
+  m.type(ui::key_right, 5);
+  m.type(ui::key_escape, 50);
   ui::frys_graf();
   EXPECT_EQ(ui::cursor_bin, 1);
   EXPECT_EQ(ui::global_x, 4);
@@ -91,7 +91,7 @@ TEST_F(Freeze, VoiceAnalyzerShowsCursorReadoutAndInstructionWhileFrozen) {
 TEST_F(Freeze, OtherModesDrawNothingOnTheSpectrum) {
   for (int x = 0; x < 640; ++x) pc::screen().pixels[475][x] = 4;
   pc::screen().pixels[300][300] = 2;
-  m.key(ui::key_escape, 5);
+  m.type(ui::key_escape, 5);
   ui::frys_graf();
   EXPECT_EQ(pixel(300, 300), 2);
   EXPECT_EQ(pixel(300, 475), 4) << "bottom rows left alone";
@@ -121,7 +121,7 @@ TEST_F(GridPanel, ShapeButtonsSetOneShapeEach) {
     SCOPED_TRACE(c.x);
     free_pointer();
     click_at(c.x, 215, 5);
-    m.key(ui::key_escape, 20);
+    m.type(ui::key_escape, 20);
     ui::frys_graf();
     EXPECT_FALSE(machine::quit_requested());
     EXPECT_TRUE(m.idle());
@@ -135,7 +135,7 @@ TEST_F(GridPanel, ColourButtonStepsTheBarColourAndWraps) {
   display::stolpe_farge = 9;
   click_at(50, 185, 5);
   click_at(50, 185, 10);
-  m.key(ui::key_escape, 20);
+  m.type(ui::key_escape, 20);
   ui::frys_graf();
   EXPECT_EQ(display::stolpe_farge, 0);
 }
@@ -177,7 +177,7 @@ TEST_F(GridPanel, DepthSliderStopsAtOneAndFiftyAndAppliesOnLeaving) {
     display::grid_dybde = int16_t(e.start);
     m.down(0, e.x, 155, 5);
     m.up(0, e.x, 155, 1000);
-    m.key(ui::key_escape, 1100);
+    m.type(ui::key_escape, 1100);
     ui::frys_graf();
     EXPECT_EQ(display::grid_dybde, e.end);
   }

@@ -37,7 +37,7 @@ TEST_F(Keyboard, LetterRowsSetBarAndPeakRegistersInEitherCase) {
       SCOPED_TRACE(std::string(1, c.bar) + (upper ? " upper" : " lower"));
       pc::screen().registers[2] = {};
       pc::screen().registers[3] = {};
-      m.keys({upper ? c.bar - 32 : c.bar, upper ? c.peak - 32 : c.peak});
+      m.type_keys({upper ? c.bar - 32 : c.bar, upper ? c.peak - 32 : c.peak});
       EXPECT_EQ(ui::process_input(), 1);
       EXPECT_EQ(ui::process_input(), 1);
       for (int reg : {2, 3}) {
@@ -65,7 +65,7 @@ TEST_F(Keyboard, UpAndDownStepSensitivityWithinOneToTwenty) {
     SCOPED_TRACE(c.start);
     analysis::ys = int16_t(c.start);
     for (uint16_t& v : analysis::yscale) v = 0xBEEF;
-    m.key(c.key);
+    m.type(c.key);
     EXPECT_EQ(ui::process_input(), 1);
     EXPECT_EQ(analysis::ys, c.end);
     std::vector<uint16_t> after(std::begin(analysis::yscale), std::end(analysis::yscale));
@@ -85,7 +85,7 @@ TEST_F(Keyboard, RangeKeysRedrawLabelsExceptKeyFiveInInverse) {
     SCOPED_TRACE(c.key);
     set_mode(c.mode);
     core::nullstill = 0;  // the bar labels set it when they clear the graph
-    m.key(c.key);
+    m.type(c.key);
     EXPECT_EQ(ui::process_input(), 1);
     EXPECT_EQ(display::bar_range, c.key - '0');
     EXPECT_EQ(core::nullstill != 0, c.redrawn);
@@ -93,26 +93,26 @@ TEST_F(Keyboard, RangeKeysRedrawLabelsExceptKeyFiveInInverse) {
 }
 
 TEST_F(Keyboard, EscapeEndsAndOtherKeysKeepRunning) {
-  m.keys({'Z', ui::key_escape});
+  m.type_keys({'Z', ui::key_escape});
   EXPECT_EQ(ui::process_input(), 1);
   EXPECT_EQ(ui::process_input(), 0);
 }
 
 TEST_F(Keyboard, PauseSwallowsKeysUntilSpaceOrEscape) {
-  m.keys({' ', 'A', '3', ui::key_up, ' '});
+  m.type_keys({' ', 'A', '3', ui::key_up, ' '});
   EXPECT_EQ(ui::process_input(), 1);
   EXPECT_TRUE(m.idle());
   EXPECT_EQ(display::bar_range, 1) << "keys in the pause do nothing";
   EXPECT_EQ(analysis::ys, 5);
 
-  m.keys({' ', 'x', ui::key_escape});
+  m.type_keys({' ', 'x', ui::key_escape});
   EXPECT_EQ(ui::process_input(), 0) << "Escape in the pause ends the program";
 }
 
 TEST_F(Keyboard, EachCallSetsTheWriteMaskToAllPlanes) {
   outportb(0x3C4, 2);
   outportb(0x3C5, 0x01);
-  m.key('Z');
+  m.type('Z');
   ui::process_input();
   EXPECT_EQ(pc::vga::map_mask(), 0x0F);
 }
@@ -120,7 +120,7 @@ TEST_F(Keyboard, EachCallSetsTheWriteMaskToAllPlanes) {
 TEST_F(Keyboard, F1WithTheMenuHiddenShowsHelpInTheTopRows) {
   show_menu(false);
   for (int x = 0; x < 640; ++x) pc::screen().pixels[300][x] = 5;
-  m.key(ui::key_f1);
+  m.type(ui::key_f1);
   EXPECT_EQ(ui::process_input(), 1);
   EXPECT_EQ(ui::help_on_off, 1);
   EXPECT_EQ(ui::meny_on_off, 1);
@@ -128,7 +128,7 @@ TEST_F(Keyboard, F1WithTheMenuHiddenShowsHelpInTheTopRows) {
   EXPECT_EQ(pixel(320, 40), 7) << "panel";
   EXPECT_FALSE(any_pixel(0, 300, 639, 300, 5)) << "screen cleared";
 
-  m.key(ui::key_f1);  // again while up: cleared and drawn again
+  m.type(ui::key_f1);  // again while up: cleared and drawn again
   EXPECT_EQ(ui::process_input(), 1);
   EXPECT_EQ(ui::help_on_off, 1);
   EXPECT_EQ(pixel(320, 40), 7);
