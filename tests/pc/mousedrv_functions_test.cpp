@@ -4,6 +4,7 @@
 
 #include "pc/devices.h"
 #include "pc/mousedrv.h"
+#include "support/script_machine.h"
 
 namespace {
 
@@ -19,20 +20,14 @@ MouseRegs call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
   return regs;
 }
 
-machine::Event pointer(machine::Event::Kind kind, int x, int y, int button = 0) {
-  machine::Event e;
-  e.kind = kind;
-  e.x = x;
-  e.y = y;
-  e.button = button;
-  return e;
-}
-void move(int x, int y) { pc::detail::mouse_event(pointer(machine::Event::Kind::pointer_move, x, y)); }
+using testing_support::pointer_event;
+
+void move(int x, int y) { pc::detail::mouse_event(pointer_event(machine::Event::Kind::pointer_move, x, y)); }
 void down(int button, int x, int y) {
-  pc::detail::mouse_event(pointer(machine::Event::Kind::button_down, x, y, button));
+  pc::detail::mouse_event(pointer_event(machine::Event::Kind::button_down, x, y, button));
 }
 void up(int button, int x, int y) {
-  pc::detail::mouse_event(pointer(machine::Event::Kind::button_up, x, y, button));
+  pc::detail::mouse_event(pointer_event(machine::Event::Kind::button_up, x, y, button));
 }
 
 class MouseDriver : public testing::Test {

@@ -13,16 +13,16 @@ machine::Event key_event(int code) {
   return e;
 }
 
-machine::Event pointer_event(machine::Event::Kind kind, int button, int x, int y) {
+}  // namespace
+
+machine::Event pointer_event(machine::Event::Kind kind, int x, int y, int button) {
   machine::Event e;
   e.kind = kind;
-  e.button = button;
   e.x = x;
   e.y = y;
+  e.button = button;
   return e;
 }
-
-}  // namespace
 
 void ScriptMachine::add(uint64_t at_us, const machine::Event& event) {
   auto later = std::upper_bound(events_.begin(), events_.end(), at_us,
@@ -43,15 +43,15 @@ void ScriptMachine::type_keys(std::initializer_list<int> codes) {
 }
 
 void ScriptMachine::move(int x, int y, uint64_t ms) {
-  add(now_ + ms * 1000, pointer_event(machine::Event::Kind::pointer_move, 0, x, y));
+  add(now_ + ms * 1000, pointer_event(machine::Event::Kind::pointer_move, x, y));
 }
 
 void ScriptMachine::down(int button, int x, int y, uint64_t ms) {
-  add(now_ + ms * 1000, pointer_event(machine::Event::Kind::button_down, button, x, y));
+  add(now_ + ms * 1000, pointer_event(machine::Event::Kind::button_down, x, y, button));
 }
 
 void ScriptMachine::up(int button, int x, int y, uint64_t ms) {
-  add(now_ + ms * 1000, pointer_event(machine::Event::Kind::button_up, button, x, y));
+  add(now_ + ms * 1000, pointer_event(machine::Event::Kind::button_up, x, y, button));
 }
 
 void ScriptMachine::click(int button, int x, int y) {

@@ -14,6 +14,9 @@
 
 namespace testing_support {
 
+// A pointer move or button event at screen pixel (x, y).
+machine::Event pointer_event(machine::Event::Kind kind, int x, int y, int button = 0);
+
 class ScriptMachine : public machine::Machine {
  public:
   // A key at exactly now, or at virtual time at_us.
