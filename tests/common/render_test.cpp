@@ -61,7 +61,7 @@ TEST(WindowToScreen, MapsBackThroughTheScaleWithoutClamping) {
 TEST(WidenChannel, SixBitsToEight) {
   struct {
     uint8_t in, out;
-  } cases[] = {{0, 0}, {1, 4}, {21, 85}, {32, 130}, {62, 251}, {63, 255}};
+  } cases[] = {{0, 0}, {1, 4}, {21, 85}, {31, 125}, {32, 130}, {62, 251}, {63, 255}};
   for (const auto& c : cases) EXPECT_EQ(common::widen_channel(c.in), c.out) << int{c.in};
 }
 

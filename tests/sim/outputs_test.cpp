@@ -45,11 +45,6 @@ TEST(Trace, LineHasItsFieldsInOrder) {
   EXPECT_EQ(line.substr(line.size() - 7), ",633]}\n");
 }
 
-TEST(Shots, ColourComponentsWidenToEightBits) {
-  const std::pair<int, int> table[] = {{0, 0}, {1, 4}, {21, 85}, {31, 125}, {32, 130}, {62, 251}, {63, 255}};
-  for (auto [c6, c8] : table) EXPECT_EQ(sim::to_8bit(static_cast<uint8_t>(c6)), c8) << c6;
-}
-
 TEST(Shots, PngHoldsTheScreenInItsColours) {
   testing_support::ScratchDir dir;
   std::vector<uint8_t> pixels(machine::screen_width * machine::screen_height, 0);

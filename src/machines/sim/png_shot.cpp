@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "machines/common/render_frame.h"
+
 namespace sim {
 
 std::vector<uint8_t> screen_rgb(const machine::FrameView& view) {
   uint8_t palette[16][3];
   for (int i = 0; i < 16; ++i)
-    for (int c = 0; c < 3; ++c) palette[i][c] = to_8bit(view.colours[i][c] & 63);
+    for (int c = 0; c < 3; ++c) palette[i][c] = common::widen_channel(view.colours[i][c] & 63);
   std::vector<uint8_t> rgb(static_cast<std::size_t>(machine::screen_width) * machine::screen_height * 3);
   for (std::size_t p = 0; p < rgb.size() / 3; ++p) std::memcpy(&rgb[p * 3], palette[view.pixels[p] & 15], 3);
   return rgb;

@@ -9,9 +9,6 @@
 
 namespace sim {
 
-// A 6-bit colour component as 8 bits: (c * 255 + 31) / 63.
-constexpr uint8_t to_8bit(uint8_t c6) { return static_cast<uint8_t>((c6 * 255 + 31) / 63); }
-
 // Rows of RGB bytes, top row first.
 std::vector<uint8_t> screen_rgb(const machine::FrameView& view);
 
