@@ -6,81 +6,47 @@
 #include <cstddef>
 
 #include "machine/machine.h"
+#include "machines/common/dos_keys.h"
 
 namespace desktop {
 
 namespace {
 
-constexpr int ext(int scan) { return 256 + scan; }
+using common::HostKey;
 
-// The final byte of an ESC [ sequence with an optional ";5" (Ctrl) parameter.
-int csi_letter(char letter, bool ctrl) {
-  switch (letter) {
-    case 'A':
-      return ext(72);
-    case 'B':
-      return ext(80);
-    case 'C':
-      return ctrl ? ext(116) : ext(77);
-    case 'D':
-      return ctrl ? ext(115) : ext(75);
-    case 'H':
-      return ext(71);
-    case 'F':
-      return ext(79);
-    case 'P':
-      return ext(59);
-    case 'Q':
-      return ext(60);
-    case 'R':
-      return ext(61);
-    case 'S':
-      return ext(62);
-    default:
-      return 0;
-  }
-}
+// The final byte of an ESC [ (or ESC O) sequence.
+constexpr struct {
+  char letter;
+  HostKey key;
+} csi_letters[] = {
+    {'A', HostKey::up},   {'B', HostKey::down}, {'C', HostKey::right}, {'D', HostKey::left},
+    {'H', HostKey::home}, {'F', HostKey::end},  {'P', HostKey::f1},    {'Q', HostKey::f2},
+    {'R', HostKey::f3},   {'S', HostKey::f4},
+};
 
 // ESC [ n ~ keys.
+constexpr struct {
+  int number;
+  HostKey key;
+} csi_numbers[] = {
+    {1, HostKey::home}, {7, HostKey::home}, {2, HostKey::insert},  {3, HostKey::delete_key},
+    {4, HostKey::end},  {8, HostKey::end},  {5, HostKey::page_up}, {6, HostKey::page_down},
+    {11, HostKey::f1},  {12, HostKey::f2},  {13, HostKey::f3},     {14, HostKey::f4},
+    {15, HostKey::f5},  {17, HostKey::f6},  {18, HostKey::f7},     {19, HostKey::f8},
+    {20, HostKey::f9},  {21, HostKey::f10},
+};
+
+// With an optional ";5" (Ctrl) parameter.
+int csi_letter(char letter, bool ctrl) {
+  for (const auto& row : csi_letters)
+    if (row.letter == letter) return common::dos_code(row.key, ctrl);
+  return 0;
+}
+
 int csi_number(int n) {
-  switch (n) {
-    case 1:
-    case 7:
-      return ext(71);
-    case 2:
-      return ext(82);
-    case 3:
-      return ext(83);
-    case 4:
-    case 8:
-      return ext(79);
-    case 5:
-      return ext(73);
-    case 6:
-      return ext(81);
-    case 11:
-      return ext(59);
-    case 12:
-      return ext(60);
-    case 13:
-      return ext(61);
-    case 14:
-      return ext(62);
-    case 15:
-      return ext(63);
-    case 17:
-      return ext(64);
-    case 18:
-      return ext(65);
-    case 19:
-      return ext(66);
-    case 20:
-      return ext(67);
-    case 21:
-      return ext(68);
-    default:
-      return 0;
-  }
+  for (const auto& row : csi_numbers)
+    if (row.number == n) return common::dos_code(row.key, false);
+  return 0;
 }
 
 // Decodes the sequence after ESC at bytes[i]; returns the bytes used (0 = not a sequence).
