@@ -193,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(Sim, MalformedSources,
                                          "tone:inf", "tone: 440", "square:1e9", "sweep:100:200",
                                          "sweep:100:200:0", "sweep:100:200:x", "sweep:0:200:1", "noise:2",
                                          "noise:0.5:-1", "noise:0.5:1.5", "noise:0.5:1:2", "silence:1",
-                                         "demo:2", "", "no-such-file.wav"));
+                                         "demo:2", "", "no-such-file.wav", "sweep:1e-306:11025:1",
+                                         "sweep:11025:1e-306:1"));
 
 TEST(Demo, LoopsEvery16SecondsAndStaysBelowFullScale) {
   auto loop = sim::render_demo_loop();

@@ -18,7 +18,8 @@ class AudioSource {
   virtual void render(uint64_t first, int16_t* out, std::size_t n) = 0;
 };
 
-// Saturating conversion of a fraction of full scale (-1..1) to a sample.
+// Saturating conversion of a fraction of full scale (-1..1) to a sample; NaN
+// and infinities give 0.
 int16_t to_sample(double fraction_of_full_scale);
 
 // A source from its command-line text: a generator (tone:HZ[:AMP],

@@ -7,6 +7,7 @@
 namespace sim {
 
 int16_t to_sample(double fraction) {
+  if (!std::isfinite(fraction)) return 0;
   double scaled = std::nearbyint(fraction * 32767.0);
   return static_cast<int16_t>(std::clamp(scaled, -32768.0, 32767.0));
 }

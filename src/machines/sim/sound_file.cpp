@@ -10,64 +10,210 @@ namespace sim {
 
 namespace {
 
+constexpr std::size_t values_per_read = 16384;  // interleaved values read from the file at a time
+constexpr std::size_t output_block = 16384;     // resampled samples made at a time
+
 struct FileCloser {
   void operator()(SNDFILE* file) const { sf_close(file); }
 };
-using SoundFile = std::unique_ptr<SNDFILE, FileCloser>;
+struct ResamplerCloser {
+  void operator()(SRC_STATE* state) const { src_delete(state); }
+};
 
 bool is_native(const SF_INFO& info) {
   return info.samplerate == sample_rate && info.channels == 1 &&
          (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
 }
 
-bool read_native(SNDFILE* file, const SF_INFO& info, std::vector<int16_t>& samples) {
-  samples.resize(static_cast<std::size_t>(info.frames));
-  sf_count_t got = sf_read_short(file, samples.data(), info.frames);
-  if (got < 0) return false;
-  samples.resize(static_cast<std::size_t>(got));
-  return true;
-}
+// The file decoded a block at a time: 22050 Hz mono samples, in order.
+class SoundStream {
+ public:
+  bool open(const std::string& path, std::string& error) {
+    path_ = path;
+    file_.reset(sf_open(path.c_str(), SFM_READ, &info_));
+    if (!file_) return fail(error, sf_strerror(nullptr));
+    if (info_.channels < 1 || info_.samplerate < 1) return fail(error, "no audio channels");
+    native_ = is_native(info_);
+    frames_per_read_ = std::max<std::size_t>(1, values_per_read / static_cast<std::size_t>(info_.channels));
+    if (!native_) {
+      sf_command(file_.get(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+      interleaved_.resize(frames_per_read_ * static_cast<std::size_t>(info_.channels));
+      mono_.resize(frames_per_read_);
+    }
+    if (!native_ && info_.samplerate != sample_rate) {
+      ratio_ = static_cast<double>(sample_rate) / info_.samplerate;
+      if (!src_is_valid_ratio(ratio_))
+        return fail(
+            error, "sample rate " + std::to_string(info_.samplerate) + " Hz cannot be converted to 22050 Hz");
+      int code = 0;
+      resampler_.reset(src_new(SRC_SINC_MEDIUM_QUALITY, 1, &code));
+      if (!resampler_) return fail(error, std::string("resampling failed: ") + src_strerror(code));
+      resampled_.resize(output_block);
+    }
+    // The first block shows at once whether the file can be decoded at all.
+    refill();
+    if (!reason_.empty()) return fail(error, reason_);
+    return true;
+  }
 
-// Interleaved frames as floats, averaged to mono.
-std::vector<float> read_mono(SNDFILE* file, const SF_INFO& info) {
-  std::vector<float> frame_values(static_cast<std::size_t>(info.channels) * 4096);
-  std::vector<float> mono;
-  mono.reserve(static_cast<std::size_t>(std::max<sf_count_t>(info.frames, 0)));
-  for (;;) {
-    sf_count_t got = sf_readf_float(file, frame_values.data(), 4096);
-    if (got <= 0) break;
+  // Up to n samples; fewer only at the end of the file (or after a read error).
+  std::size_t read(int16_t* out, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+      if (pending_pos_ == pending_.size() && !refill()) break;
+      std::size_t take = std::min(n - done, pending_.size() - pending_pos_);
+      std::copy_n(pending_.begin() + static_cast<std::ptrdiff_t>(pending_pos_), take, out + done);
+      pending_pos_ += take;
+      done += take;
+    }
+    return done;
+  }
+
+  // Back to the first sample; false when the file cannot seek.
+  bool rewind() {
+    if (sf_seek(file_.get(), 0, SEEK_SET) != 0) return false;
+    if (resampler_) src_reset(resampler_.get());
+    pending_.clear();
+    pending_pos_ = mono_pos_ = mono_len_ = 0;
+    input_done_ = output_done_ = false;
+    return true;
+  }
+
+ private:
+  bool fail(std::string& error, const std::string& why) {
+    error = "cannot read sound file '" + path_ + "': " + why;
+    return false;
+  }
+
+  // Reads the next frames from the file, averaged to mono; false at the end.
+  bool read_mono() {
+    sf_count_t got =
+        sf_readf_float(file_.get(), interleaved_.data(), static_cast<sf_count_t>(frames_per_read_));
+    if (got <= 0) {
+      note_read_error();
+      return false;
+    }
+    const int channels = info_.channels;
     for (sf_count_t f = 0; f < got; ++f) {
       double sum = 0;
-      for (int c = 0; c < info.channels; ++c) sum += frame_values[f * info.channels + c];
-      mono.push_back(static_cast<float>(sum / info.channels));
+      for (int c = 0; c < channels; ++c) sum += interleaved_[static_cast<std::size_t>(f * channels + c)];
+      mono_[static_cast<std::size_t>(f)] = static_cast<float>(sum / channels);
+    }
+    mono_pos_ = 0;
+    mono_len_ = static_cast<std::size_t>(got);
+    return true;
+  }
+
+  void note_read_error() {
+    if (sf_error(file_.get()) != SF_ERR_NO_ERROR && reason_.empty()) reason_ = sf_strerror(file_.get());
+  }
+
+  // Makes the next samples pending; false when the file has no more.
+  bool refill() {
+    pending_.clear();
+    pending_pos_ = 0;
+    while (pending_.empty() && !output_done_) {
+      if (native_)
+        refill_native();
+      else if (resampler_)
+        refill_resampled();
+      else
+        refill_mono();
+    }
+    return !pending_.empty();
+  }
+
+  void refill_native() {
+    pending_.resize(frames_per_read_);
+    sf_count_t got = sf_read_short(file_.get(), pending_.data(), static_cast<sf_count_t>(frames_per_read_));
+    pending_.resize(static_cast<std::size_t>(std::max<sf_count_t>(got, 0)));
+    if (got <= 0) {
+      note_read_error();
+      output_done_ = true;
     }
   }
-  return mono;
-}
 
-bool resample(std::vector<float>& mono, int from_rate, std::string& error) {
-  if (from_rate == sample_rate || mono.empty()) return true;
-  double ratio = static_cast<double>(sample_rate) / from_rate;
-  if (!src_is_valid_ratio(ratio)) {
-    error = "sample rate " + std::to_string(from_rate) + " Hz cannot be converted to 22050 Hz";
-    return false;
+  void refill_mono() {
+    if (!read_mono()) {
+      output_done_ = true;
+      return;
+    }
+    for (std::size_t i = 0; i < mono_len_; ++i) pending_.push_back(file_sample(mono_[i]));
   }
-  std::vector<float> out(static_cast<std::size_t>(std::ceil(mono.size() * ratio)) + 16);
-  SRC_DATA data = {};
-  data.data_in = mono.data();
-  data.input_frames = static_cast<long>(mono.size());
-  data.data_out = out.data();
-  data.output_frames = static_cast<long>(out.size());
-  data.src_ratio = ratio;
-  int result = src_simple(&data, SRC_SINC_MEDIUM_QUALITY, 1);
-  if (result != 0) {
-    error = std::string("resampling failed: ") + src_strerror(result);
-    return false;
+
+  void refill_resampled() {
+    if (mono_pos_ == mono_len_ && !input_done_ && !read_mono()) input_done_ = true;
+    SRC_DATA data = {};
+    data.data_in = mono_.data() + mono_pos_;
+    data.input_frames = static_cast<long>(mono_len_ - mono_pos_);
+    data.data_out = resampled_.data();
+    data.output_frames = static_cast<long>(resampled_.size());
+    data.end_of_input = input_done_ ? 1 : 0;
+    data.src_ratio = ratio_;
+    if (int code = src_process(resampler_.get(), &data); code != 0) {
+      if (reason_.empty()) reason_ = std::string("resampling failed: ") + src_strerror(code);
+      output_done_ = true;
+      return;
+    }
+    mono_pos_ += static_cast<std::size_t>(data.input_frames_used);
+    if (!input_done_ && data.input_frames_used == 0 && data.output_frames_gen == 0) {
+      if (reason_.empty()) reason_ = "resampling made no progress";
+      output_done_ = true;
+      return;
+    }
+    for (long i = 0; i < data.output_frames_gen; ++i)
+      pending_.push_back(file_sample(resampled_[static_cast<std::size_t>(i)]));
+    // Nothing more to come once the input is spent and the filter is drained.
+    if (input_done_ && data.output_frames_gen == 0) output_done_ = true;
   }
-  out.resize(static_cast<std::size_t>(data.output_frames_gen));
-  mono = std::move(out);
-  return true;
-}
+
+  std::string path_;
+  SF_INFO info_ = {};
+  std::unique_ptr<SNDFILE, FileCloser> file_;
+  std::unique_ptr<SRC_STATE, ResamplerCloser> resampler_;
+  bool native_ = false;
+  double ratio_ = 1.0;
+  std::size_t frames_per_read_ = 0;
+  std::vector<float> interleaved_, mono_, resampled_;
+  std::size_t mono_pos_ = 0, mono_len_ = 0;
+  std::vector<int16_t> pending_;
+  std::size_t pending_pos_ = 0;
+  bool input_done_ = false, output_done_ = false;
+  std::string reason_;  // the first read error
+};
+
+// Samples in order from the stream; a read before the stream's position starts
+// it again, a read beyond it skips forward.
+class StreamedFile : public AudioSource {
+ public:
+  explicit StreamedFile(std::unique_ptr<SoundStream> stream) : stream_(std::move(stream)) {}
+  void render(uint64_t first, int16_t* out, std::size_t n) override {
+    if (first < position_) restart();
+    while (position_ < first && !ended_) {
+      int16_t skipped[4096];
+      advance(skipped, static_cast<std::size_t>(std::min<uint64_t>(first - position_, std::size(skipped))));
+    }
+    std::size_t got = ended_ ? 0 : advance(out, n);
+    std::fill(out + got, out + n, int16_t{0});
+  }
+
+ private:
+  std::size_t advance(int16_t* out, std::size_t n) {
+    std::size_t got = stream_->read(out, n);
+    position_ += got;
+    if (got < n) ended_ = true;
+    return got;
+  }
+  void restart() {
+    if (!stream_->rewind()) return;  // stays where it is: later samples are silence
+    position_ = 0;
+    ended_ = false;
+  }
+
+  std::unique_ptr<SoundStream> stream_;
+  uint64_t position_ = 0;
+  bool ended_ = false;
+};
 
 class Recording : public AudioSource {
  public:
@@ -88,34 +234,25 @@ class Recording : public AudioSource {
 
 }  // namespace
 
+int16_t file_sample(float value) {
+  if (!std::isfinite(value)) return 0;
+  double scaled = std::nearbyint(static_cast<double>(value) * 32768.0);
+  return static_cast<int16_t>(std::clamp(scaled, -32768.0, 32767.0));
+}
+
+std::unique_ptr<AudioSource> open_sound_file(const std::string& path, std::string& error) {
+  auto stream = std::make_unique<SoundStream>();
+  if (!stream->open(path, error)) return nullptr;
+  return std::make_unique<StreamedFile>(std::move(stream));
+}
+
 bool read_sound_file(const std::string& path, std::vector<int16_t>& samples, std::string& error) {
-  SF_INFO info = {};
-  SoundFile file(sf_open(path.c_str(), SFM_READ, &info));
-  if (!file) {
-    error = "cannot read sound file '" + path + "': " + sf_strerror(nullptr);
-    return false;
-  }
-  if (info.channels < 1 || info.samplerate < 1) {
-    error = "cannot read sound file '" + path + "': no audio channels";
-    return false;
-  }
-  if (is_native(info)) {
-    if (read_native(file.get(), info, samples)) return true;
-    error = "cannot read sound file '" + path + "': " + sf_strerror(file.get());
-    return false;
-  }
-  sf_command(file.get(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
-  std::vector<float> mono = read_mono(file.get(), info);
-  std::string reason;
-  if (!resample(mono, info.samplerate, reason)) {
-    error = "cannot read sound file '" + path + "': " + reason;
-    return false;
-  }
-  samples.resize(mono.size());
-  std::transform(mono.begin(), mono.end(), samples.begin(), [](float v) {
-    double scaled = std::nearbyint(static_cast<double>(v) * 32768.0);
-    return static_cast<int16_t>(std::clamp(scaled, -32768.0, 32767.0));
-  });
+  SoundStream stream;
+  if (!stream.open(path, error)) return false;
+  samples.clear();
+  int16_t block[4096];
+  for (std::size_t got; (got = stream.read(block, std::size(block))) > 0;)
+    samples.insert(samples.end(), block, block + got);
   return true;
 }
 

@@ -1,5 +1,7 @@
 // Sound files as a source: any format libsndfile reads, mixed to mono and
-// resampled to 22050 Hz. A 22050 Hz mono 16-bit file is read unchanged.
+// resampled to 22050 Hz block by block, so memory stays small whatever the
+// file's length or the length its header claims. A 22050 Hz mono 16-bit file
+// is read unchanged.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +13,18 @@
 
 namespace sim {
 
+// The file as a source: its samples, then silence. The file is opened and its
+// first block decoded here; nullptr with a one-line reason when that fails.
+std::unique_ptr<AudioSource> open_sound_file(const std::string& path, std::string& error);
+
 // The whole file as 22050 Hz mono samples; false with a one-line reason.
 bool read_sound_file(const std::string& path, std::vector<int16_t>& samples, std::string& error);
 
 // Recorded samples, then silence (or from the start again when looping).
 std::unique_ptr<AudioSource> make_recording(std::vector<int16_t> samples, bool looping);
+
+// A fraction of full scale as read from a file (scaled by 32768, saturated);
+// NaN and infinities read as 0.
+int16_t file_sample(float value);
 
 }  // namespace sim

@@ -1,4 +1,5 @@
 // The SRC text of --mic and --aux.
+#include <cmath>
 #include <vector>
 
 #include "machines/sim/audio_source.h"
@@ -74,6 +75,11 @@ std::unique_ptr<AudioSource> make_source(const std::string& text, std::string& e
     if (!p.arity(parts, 4, 5, "sweep:HZ1:HZ2:SECONDS[:AMP]") || !p.frequency(parts[1], hz) ||
         !p.frequency(parts[2], hz2) || !p.amplitude(parts, 4, amp))
       return nullptr;
+    // The sweep raises the ratio of its two ends to a power: it must be a finite number.
+    if (!std::isfinite(hz2 / hz) || !std::isfinite(hz / hz2)) {
+      p.fail("frequencies " + parts[1] + " and " + parts[2] + " are too far apart");
+      return nullptr;
+    }
     auto seconds = parse_decimal(parts[3]);
     if (!seconds || *seconds * sample_rate < 1 || *seconds > 3600) {
       p.fail("duration '" + parts[3] + "' must be a number of seconds from 1/22050 to 3600");
@@ -102,9 +108,7 @@ std::unique_ptr<AudioSource> make_source(const std::string& text, std::string& e
     error = "empty source";
     return nullptr;
   }
-  std::vector<int16_t> samples;
-  if (!read_sound_file(text, samples, error)) return nullptr;
-  return make_recording(std::move(samples), false);
+  return open_sound_file(text, error);
 }
 
 }  // namespace sim
