@@ -18,7 +18,7 @@ constexpr uint64_t idle_wait_limit = 10'000'000;
 constexpr uint64_t live_idle_step_us = 10'000;
 }  // namespace
 
-SimMachine::SimMachine(SimSetup setup) : setup_(std::move(setup)), pending_(setup_.script) {
+SimMachine::SimMachine(SimSetup setup) : setup_(std::move(setup)), script_(setup_.script) {
   if (!setup_.mic) setup_.mic = make_silence();
   if (!setup_.aux) setup_.aux = make_silence();
   if (setup_.view != nullptr) setup_.paced = true;
@@ -58,9 +58,9 @@ bool SimMachine::keys_possible() {
   if (setup_.view != nullptr && !setup_.view->closed()) return true;
   auto is_key = [](const auto& e) { return e.kind == machine::Event::Kind::key; };
   if (std::any_of(ready_.begin(), ready_.end(), is_key)) return true;
-  return std::any_of(pending_.begin(), pending_.end(), [&](const ScriptEvent& e) {
-    return e.action == ScriptEvent::Action::input && is_key(e.input);
-  });
+  // No frame is processed while the program waits for a key: a key scheduled
+  // for a later frame cannot answer it.
+  return script_.key_can_come(frames_done_);
 }
 
 void SimMachine::pull_view_input() {
@@ -74,13 +74,9 @@ void SimMachine::pull_view_input() {
 }
 
 void SimMachine::collect_due_events() {
-  auto due = [&](const ScriptEvent& e) {
-    return e.when == ScriptEvent::When::time ? e.at <= now_ : frames_done_ >= e.at;
-  };
-  bool any = false;
-  for (const ScriptEvent& e : pending_) {
-    if (!due(e)) continue;
-    any = true;
+  std::vector<ScriptEvent> due = script_.take_due(now_, frames_done_);
+  if (due.empty()) return;
+  for (const ScriptEvent& e : due) {
     switch (e.action) {
       case ScriptEvent::Action::input:
         ready_.push_back(e.input);
@@ -93,17 +89,10 @@ void SimMachine::collect_due_events() {
         break;
     }
   }
-  if (!any) return;
-  pending_.erase(std::remove_if(pending_.begin(), pending_.end(), due), pending_.end());
   last_progress_us_ = now_;
 }
 
-uint64_t SimMachine::next_timed_event_us() const {
-  uint64_t next = machine::forever;
-  for (const ScriptEvent& e : pending_)
-    if (e.when == ScriptEvent::When::time) next = std::min(next, e.at);
-  return next;
-}
+uint64_t SimMachine::next_timed_event_us() const { return script_.next_time_us(); }
 
 // Sample k of the capture arrives at capture_start + (k + 1) / 22050 s.
 uint64_t SimMachine::block_end_us() const {

@@ -16,6 +16,7 @@
 #include "machines/sim/audio_source.h"
 #include "machines/sim/pacer.h"
 #include "machines/sim/script.h"
+#include "machines/sim/script_queue.h"
 
 namespace sim {
 
@@ -86,7 +87,7 @@ class SimMachine : public machine::Machine {
   std::atomic<bool> woken_{false};
   Pacer pacer_;
 
-  std::vector<ScriptEvent> pending_;  // in file order
+  ScriptQueue script_;  // events still to come
   std::deque<machine::Event> ready_;
   std::vector<std::string> pending_shots_;
 
