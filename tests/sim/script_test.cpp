@@ -5,6 +5,8 @@
 
 #include <sstream>
 
+#include "support/sim_run.h"
+
 namespace {
 
 using sim::ScriptEvent;
@@ -161,6 +163,52 @@ TEST(Scripts, KeepFileOrder) {
   EXPECT_EQ(events[1].line, 2);
   EXPECT_EQ(events[4].input.kind, Kind::button_up);
   EXPECT_EQ(events[4].line, 3);
+}
+
+// What a message quotes from a script is escaped and shortened, whatever bytes it holds.
+TEST(Scripts, MessagesQuoteOffendingTextEscapedAndShort) {
+  struct Case {
+    std::string script;
+    std::string expected;  // the whole message
+  };
+  const Case cases[] = {
+      {std::string("t5 ke\0y a\n", 10), "s:1: unknown action 'ke\\x00y'"},
+      {"t5 key \x1b[2J\x07\xff\n", "s:1: unknown key '\\x1b[2J\\x07\\xff'"},
+      {"t5 key " + std::string(10'000, 'A') + "\n", ""},
+      {"t5 key " + std::string(100, 'B') + "\n", "s:1: unknown key '" + std::string(40, 'B') + "...'"},
+      {"t5 down mid'dle\\\n", "s:1: button 'mid\\'dle\\\\' must be left or right"},
+      {"t5 key a\n" + std::string(5000, 'x') + "\n", "s:2: line longer than 4096 bytes"},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.script);
+    std::vector<ScriptEvent> events;
+    std::string error;
+    EXPECT_FALSE(sim::parse_script(in, "s", events, error));
+    if (!c.expected.empty()) {
+      EXPECT_EQ(error, c.expected);
+    }
+    EXPECT_LE(error.size(), 100u) << error.substr(0, 100);
+    for (char ch : error)
+      EXPECT_TRUE(ch >= ' ' && ch < 127) << "raw byte " << int(ch) << " in " << error.substr(0, 80);
+  }
+}
+
+TEST(Scripts, ALeadingByteOrderMarkIsSkipped) {
+  std::istringstream in("\xef\xbb\xbft100 key a\n\xef\xbb\xbft200 key b\n");
+  std::vector<ScriptEvent> events;
+  std::string error;
+  EXPECT_FALSE(sim::parse_script(in, "s", events, error)) << "only at the very start";
+  EXPECT_EQ(error.rfind("s:2: ", 0), 0u) << error;
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].input.key, 'a');
+}
+
+// Endless input without a line end fails at once instead of filling memory.
+TEST(Scripts, EndlessInputWithoutLineEndsFailsAtOnce) {
+  testing_support::ScratchDir dir;
+  auto r = testing_support::run_sim({"--script", "/dev/zero", "--dir", dir.path().string()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "tormeld-sim: /dev/zero:1: line longer than 4096 bytes\n");
 }
 
 }  // namespace

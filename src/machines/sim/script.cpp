@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "machines/sim/numbers.h"
+#include "machines/sim/quoted.h"
 
 namespace sim {
 
@@ -73,7 +74,8 @@ struct LineParser {
     auto px = parse_count(xs, machine::screen_width - 1);
     auto py = parse_count(ys, machine::screen_height - 1);
     if (!px || !py)
-      return fail("position '" + std::string(xs) + " " + std::string(ys) + "' must be X 0..639 and Y 0..479");
+      return fail("position " + quoted(std::string(xs) + " " + std::string(ys)) +
+                  " must be X 0..639 and Y 0..479");
     x = static_cast<int>(*px);
     y = static_cast<int>(*py);
     return true;
@@ -85,7 +87,7 @@ struct LineParser {
     else if (name == "right")
       b = 1;
     else
-      return fail("button '" + std::string(word) + "' must be left or right");
+      return fail("button " + quoted(word) + " must be left or right");
     return true;
   }
   bool pointer_action(const std::string& action, const std::vector<std::string_view>& args) {
@@ -112,6 +114,20 @@ struct LineParser {
 };
 
 }  // namespace
+
+ScriptLine read_script_line(std::istream& in, std::string& line) {
+  line.clear();
+  std::streambuf* buffer = in.rdbuf();
+  bool any = false;
+  for (int c; (c = buffer->sbumpc()) != std::char_traits<char>::eof();) {
+    any = true;
+    if (c == '\n') return ScriptLine::line;
+    if (line.size() == max_script_line) return ScriptLine::too_long;
+    line.push_back(static_cast<char>(c));
+  }
+  in.setstate(std::ios::eofbit);
+  return any ? ScriptLine::line : ScriptLine::end;
+}
 
 std::optional<int> key_code(std::string_view name) {
   if (name.size() == 1 && name[0] > ' ' && name[0] < 127) return static_cast<unsigned char>(name[0]);
@@ -141,10 +157,10 @@ bool parse_script_line(std::string_view line, int number, std::vector<ScriptEven
     at = parse_count(when.substr(1), max_script_ms);
     if (at) *at *= 1000;
   }
-  if (!at) return p.fail(std::string("'").append(when).append("' is not a time (fN or tMS)"));
+  if (!at) return p.fail(quoted(when) + " is not a time (fN or tMS)");
   p.base.at = *at;
   std::string action = lower(next_word(rest));
-  if (action.empty()) return p.fail("missing action after '" + std::string(when) + "'");
+  if (action.empty()) return p.fail("missing action after " + quoted(when));
   if (action == "shot") {
     if (rest.empty()) return p.fail("shot takes a file name");
     ScriptEvent e = p.base;
@@ -164,22 +180,31 @@ bool parse_script_line(std::string_view line, int number, std::vector<ScriptEven
   if (action == "key") {
     if (args.size() != 1) return p.fail("key takes one key name");
     auto code = key_code(args[0]);
-    if (!code) return p.fail("unknown key '" + std::string(args[0]) + "'");
+    if (!code) return p.fail("unknown key " + quoted(args[0]));
     p.add_input(machine::Event::Kind::key, 0, 0, 0, *code);
     return true;
   }
   if (action == "move" || action == "down" || action == "up" || action == "click")
     return p.pointer_action(action, args);
-  return p.fail("unknown action '" + action + "'");
+  return p.fail("unknown action " + quoted(action));
 }
 
 bool parse_script(std::istream& in, const std::string& name, std::vector<ScriptEvent>& events,
                   std::string& error) {
   int number = 0;
-  for (std::string line; std::getline(in, line);) {
+  std::string line;
+  for (ScriptLine got; (got = read_script_line(in, line)) != ScriptLine::end;) {
     ++number;
+    if (got == ScriptLine::too_long) {
+      error = name + ":" + std::to_string(number) + ": line longer than " + std::to_string(max_script_line) +
+              " bytes";
+      return false;
+    }
+    // A UTF-8 byte order mark, as some editors write at the start of a text file.
+    std::string_view text = line;
+    if (number == 1 && text.substr(0, 3) == "\xef\xbb\xbf") text.remove_prefix(3);
     std::string why;
-    if (!parse_script_line(line, number, events, why)) {
+    if (!parse_script_line(text, number, events, why)) {
       error = name + ":" + std::to_string(number) + ": " + why;
       return false;
     }

@@ -33,7 +33,15 @@ std::optional<int> key_code(std::string_view name);
 bool parse_script_line(std::string_view line, int number, std::vector<ScriptEvent>& events,
                        std::string& error);
 
-// A whole script; errors read "NAME:LINE: reason".
+constexpr std::size_t max_script_line = 4096;  // bytes, without the line end
+
+enum class ScriptLine { line, too_long, end };
+// The next line of `in` without its '\n'; too_long as soon as it passes
+// max_script_line bytes, so that endless input without line ends fails at once.
+ScriptLine read_script_line(std::istream& in, std::string& line);
+
+// A whole script; errors read "NAME:LINE: reason". A UTF-8 byte order mark at
+// its start is skipped; text quoted in a reason is escaped and shortened.
 bool parse_script(std::istream& in, const std::string& name, std::vector<ScriptEvent>& events,
                   std::string& error);
 

@@ -6,6 +6,7 @@
 #include "machines/sim/demo_signal.h"
 #include "machines/sim/generators.h"
 #include "machines/sim/numbers.h"
+#include "machines/sim/quoted.h"
 #include "machines/sim/sound_file.h"
 
 namespace sim {
@@ -31,13 +32,13 @@ struct Parser {
   std::string& error;
 
   bool fail(const std::string& why) {
-    error = "bad source '" + text + "': " + why;
+    error = "bad source " + quoted(text) + ": " + why;
     return false;
   }
   bool frequency(const std::string& part, double& hz) {
     auto value = parse_decimal(part);
     if (!value || *value <= 0 || *value > nyquist)
-      return fail("frequency '" + part + "' must be a number above 0 and at most 11025");
+      return fail("frequency " + quoted(part) + " must be a number above 0 and at most 11025");
     hz = *value;
     return true;
   }
@@ -46,7 +47,7 @@ struct Parser {
     if (index >= parts.size()) return true;
     auto value = parse_decimal(parts[index]);
     if (!value || *value <= 0 || *value > 1)
-      return fail("amplitude '" + parts[index] + "' must be above 0 and at most 1");
+      return fail("amplitude " + quoted(parts[index]) + " must be above 0 and at most 1");
     amp = *value;
     return true;
   }
@@ -82,7 +83,7 @@ std::unique_ptr<AudioSource> make_source(const std::string& text, std::string& e
     }
     auto seconds = parse_decimal(parts[3]);
     if (!seconds || *seconds * sample_rate < 1 || *seconds > 3600) {
-      p.fail("duration '" + parts[3] + "' must be a number of seconds from 1/22050 to 3600");
+      p.fail("duration " + quoted(parts[3]) + " must be a number of seconds from 1/22050 to 3600");
       return nullptr;
     }
     return make_sweep(hz, hz2, *seconds, amp);
@@ -93,7 +94,7 @@ std::unique_ptr<AudioSource> make_source(const std::string& text, std::string& e
     if (parts.size() == 3) {
       auto value = parse_count(parts[2]);
       if (!value) {
-        p.fail("seed '" + parts[2] + "' must be a whole number");
+        p.fail("seed " + quoted(parts[2]) + " must be a whole number");
         return nullptr;
       }
       seed = *value;
