@@ -173,6 +173,9 @@ TEST(Generators, NoiseIsDeterministicPerSeedAndRandomlyAccessible) {
   EXPECT_TRUE(std::equal(later.begin(), later.end(), a.begin() + 5000));
   auto again = render(*s, 100, 0);  // back to the start
   EXPECT_TRUE(std::equal(again.begin(), again.end(), a.begin()));
+  // Far ahead at once, as after a day of samples (2^40 steps one by one would take hours).
+  auto far = render(*s, 2, uint64_t{1} << 40);
+  EXPECT_NE(far[0], far[1]);
   double mean = 0;
   for (int16_t v : a) mean += v;
   EXPECT_NEAR(mean / a.size(), 0, 500);

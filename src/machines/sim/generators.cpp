@@ -13,7 +13,7 @@ int16_t to_sample(double fraction) {
 }
 
 uint64_t NoiseGenerator::next() {
-  uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+  uint64_t z = (state_ += increment);
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   return z ^ (z >> 31);
@@ -82,22 +82,16 @@ class Sweep : public AudioSource {
 
 class Noise : public AudioSource {
  public:
-  Noise(double amp, uint64_t seed) : amp_(amp), seed_(seed), generator_(seed) {}
+  Noise(double amp, uint64_t seed) : amp_(amp), seed_(seed) {}
   void render(uint64_t first, int16_t* out, std::size_t n) override {
-    if (first < position_) {
-      generator_ = NoiseGenerator(seed_);
-      position_ = 0;
-    }
-    for (; position_ < first; ++position_) generator_.next();
-    for (std::size_t i = 0; i < n; ++i) out[i] = to_sample(amp_ * generator_.next_fraction());
-    position_ += n;
+    NoiseGenerator generator(seed_);
+    generator.skip(first);
+    for (std::size_t i = 0; i < n; ++i) out[i] = to_sample(amp_ * generator.next_fraction());
   }
 
  private:
   double amp_;
   uint64_t seed_;
-  NoiseGenerator generator_;
-  uint64_t position_ = 0;
 };
 
 }  // namespace

@@ -23,8 +23,11 @@ class NoiseGenerator {
   uint64_t next();
   // Uniform in -1 .. 1.
   double next_fraction();
+  // As if next() had been called n times.
+  void skip(uint64_t n) { state_ += n * increment; }
 
  private:
+  static constexpr uint64_t increment = 0x9E3779B97F4A7C15ull;
   uint64_t state_;
 };
 

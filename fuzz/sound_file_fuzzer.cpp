@@ -1,0 +1,40 @@
+// libFuzzer target for the sound-file reader: any bytes, read as a file by
+// libsndfile, must open or be refused with one line, and an opened file must
+// stream (mixed, resampled, converted) without a fault whatever its header says.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "machines/sim/sound_file.h"
+
+namespace {
+
+constexpr size_t rendered = 65536;  // samples read from each file at most
+
+int memory_file() {
+  static const int fd = memfd_create("sound", 0);
+  if (fd < 0) std::abort();
+  return fd;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const int fd = memory_file();
+  if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  std::string error;
+  auto source = sim::open_sound_file(path, error);
+  if (!source) {
+    if (error.empty() || error.find('\n') != std::string::npos) std::abort();
+    return 0;
+  }
+  static int16_t block[4096];
+  for (size_t first = 0; first < rendered; first += std::size(block))
+    source->render(first, block, std::size(block));
+  source->render(100, block, 16);  // back to the start
+  return 0;
+}
