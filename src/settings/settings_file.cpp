@@ -5,6 +5,7 @@
 #include "display/ranges.h"
 #include "pc/console.h"
 #include "settings/atomic_write.h"
+#include "settings/regular_file.h"
 #include "settings/setting_keys.h"
 #include "settings/settings_text.h"
 
@@ -36,7 +37,7 @@ void use_defaults() {
 }  // namespace
 
 void load_from_file() {
-  std::FILE* file = std::fopen(file_name, "r");
+  std::FILE* file = open_regular_file(file_name);
   bool read = false;
   if (file != nullptr) {
     read = read_settings(file);

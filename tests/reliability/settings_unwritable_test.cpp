@@ -1,8 +1,10 @@
 // The settings file cannot be written at exit: the message, one key wait, the
 // old file left as it was, and the rest of the shutdown.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,10 +16,12 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::ScratchDir;
 
-// Ways to make the write fail that hold for root too.
+// Ways to make the write fail that hold for root too; `kept` tells whether
+// what was there is still there, unchanged.
 struct Blocker {
   const char* name;
   std::function<void(const fs::path& dir)> arrange;
+  std::function<bool(const fs::path& dir)> kept;
 };
 
 void PrintTo(const Blocker& b, std::ostream* os) { *os << b.name; }
@@ -32,8 +36,6 @@ size_t count(const std::string& text, const std::string& part) {
 
 TEST_P(UnwritableSettings, ReportWaitForOneKeyKeepTheOldFileAndShutDown) {
   ScratchDir dir;
-  const std::string old_text = "# written by hand\n" + testing_support::default_settings("Graph type", 3);
-  dir.write("TORMELD.INI", old_text);
   GetParam().arrange(dir.path());
   // Escape ends the frame loop; the failed write then waits for a key, which
   // comes at 20 s. Shots just before and after it tell whether the closing
@@ -47,7 +49,7 @@ TEST_P(UnwritableSettings, ReportWaitForOneKeyKeepTheOldFileAndShutDown) {
 
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(count(r.out, "Error opening output file: TORMELD.INI\n"), 1u) << r.out;
-  EXPECT_EQ(dir.read("TORMELD.INI"), old_text);
+  EXPECT_TRUE(GetParam().kept(dir.path()));
   ASSERT_TRUE(dir.exists("before.png")) << "the program did not wait for a key";
   ASSERT_TRUE(dir.exists("after.png")) << "the program ended before the closing picture";
   EXPECT_NE(dir.read("before.png"), dir.read("after.png")) << "the closing picture waited for a second key";
@@ -60,15 +62,28 @@ TEST_P(UnwritableSettings, ReportWaitForOneKeyKeepTheOldFileAndShutDown) {
       << "the closing picture runs";
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, UnwritableSettings,
-                         testing::Values(Blocker{"TemporaryFileIsAFolder",
-                                                 [](const fs::path& dir) {
-                                                   fs::create_directories(dir / "TORMELD.INI.tmp" / "inside");
-                                                 }},
-                                         Blocker{"DiskFull",
-                                                 [](const fs::path& dir) {
-                                                   fs::create_symlink("/dev/full", dir / "TORMELD.INI.tmp");
-                                                 }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+const std::string hand_written = "# written by hand\n" + testing_support::default_settings("Graph type", 3);
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, UnwritableSettings,
+    testing::Values(
+        Blocker{"SettingsFileIsAFifo",
+                [](const fs::path& dir) { ASSERT_EQ(mkfifo((dir / "TORMELD.INI").c_str(), 0600), 0); },
+                [](const fs::path& dir) { return fs::is_fifo(fs::symlink_status(dir / "TORMELD.INI")); }},
+        Blocker{"LinkIntoAMissingFolder",
+                [](const fs::path& dir) { fs::create_symlink("gone/TORMELD.INI", dir / "TORMELD.INI"); },
+                [](const fs::path& dir) {
+                  return fs::read_symlink(dir / "TORMELD.INI") == "gone/TORMELD.INI" &&
+                         !fs::exists(dir / "gone");
+                }},
+        Blocker{"SettingsFileIsAFolder",
+                [](const fs::path& dir) {
+                  fs::create_directories(dir / "TORMELD.INI");
+                  std::ofstream(dir / "TORMELD.INI" / "keep") << hand_written;
+                },
+                [](const fs::path& dir) {
+                  return testing_support::slurp(dir / "TORMELD.INI" / "keep") == hand_written;
+                }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "pc/console.h"
 #include "settings/setting_keys.h"
@@ -27,6 +30,39 @@ inline void set_record(const Record& r) {
 }
 
 constexpr Record defaults = {1, 1, 100, 100, 1, 0, 9, 1, 9, 0, 0, 10, 1, 1};
+
+// Names in `dir` of temporary files of a settings write ("TORMELD.INI.tmp.*").
+inline std::vector<std::string> temporaries(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("TORMELD.INI.tmp.", 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+// While it lives, a file cannot grow beyond a few bytes: writes fail as on a
+// full disk (EFBIG, with SIGXFSZ ignored).
+class FullDisk {
+ public:
+  FullDisk() {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved_;
+    small.rlim_cur = 8;
+    setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~FullDisk() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*old_handler_)(int) = nullptr;
+};
 
 class InScratchDir : public testing::Test {
  protected:

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "pc/console.h"
@@ -51,12 +52,15 @@ TEST_F(SettingsWrite, WrittenFileReadsBackTheSameRecord) {
   }
 }
 
-TEST_F(SettingsWrite, WriteReplacesAStaleTemporaryFile) {
+// The temporary file is always a new one: whatever is planted under the old
+// fixed name is left as it is.
+TEST_F(SettingsWrite, WriteLeavesAnythingNamedLikeATemporaryFileAlone) {
   dir_.write("TORMELD.INI.tmp", std::string(10000, 'z'));
   settings_test::set_record(defaults);
   settings::save_to_file();
   EXPECT_EQ(dir_.read("TORMELD.INI"), testing_support::default_settings());
-  EXPECT_FALSE(dir_.exists("TORMELD.INI.tmp"));
+  EXPECT_EQ(dir_.read("TORMELD.INI.tmp"), std::string(10000, 'z'));
+  EXPECT_EQ(settings_test::temporaries(dir_.path()), std::vector<std::string>{});
 }
 
 TEST_F(SettingsWrite, LinkedFileIsReplacedAndTheLinkKept) {
@@ -75,7 +79,8 @@ TEST_F(SettingsWrite, LinkedFileIsReplacedAndTheLinkKept) {
 struct Failure {
   const char* name;
   std::function<void(const testing_support::ScratchDir&)> arrange;
-  bool old_file;  // a previous TORMELD.INI file is there to keep
+  bool old_file;           // a previous TORMELD.INI file is there to keep
+  bool full_disk = false;  // writes fail as on a full disk
 };
 
 void PrintTo(const Failure& f, std::ostream* os) { *os << f.name; }
@@ -90,7 +95,11 @@ TEST_P(FailedWrite, ReportsOnceAndLeavesTheOldFileWhole) {
   pc::detail::keyboard_push('b');
   settings_test::set_record(defaults);
 
-  settings::save_to_file();
+  {
+    std::optional<settings_test::FullDisk> full;
+    if (GetParam().full_disk) full.emplace();
+    settings::save_to_file();
+  }
 
   EXPECT_EQ(console_, "Error opening output file: TORMELD.INI\n");
   ASSERT_TRUE(kbhit()) << "only one key is read";
@@ -98,40 +107,30 @@ TEST_P(FailedWrite, ReportsOnceAndLeavesTheOldFileWhole) {
   if (GetParam().old_file) {
     EXPECT_EQ(dir_.read("TORMELD.INI"), old_text);
   }
+  EXPECT_EQ(settings_test::temporaries(dir_.path()), std::vector<std::string>{})
+      << "its temporary is removed";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, FailedWrite,
-    testing::Values(Failure{"TemporaryPathIsADirectory",
-                            [](const auto& dir) {
-                              fs::create_directory(dir / "TORMELD.INI.tmp");
-                              fs::create_directory(dir / "TORMELD.INI.tmp" / "inside");
-                            },
-                            true},
-                    Failure{"DiskFull",  // the temporary file's writes land on a full device
-                            [](const auto& dir) { fs::create_symlink("/dev/full", dir / "TORMELD.INI.tmp"); },
-                            true},
-                    Failure{"SettingsPathIsADirectory",
-                            [](const auto& dir) {
-                              fs::create_directory(dir / "TORMELD.INI");
-                              dir.write("TORMELD.INI/keep", "x");
-                            },
-                            false}));
-
-TEST_F(SettingsWrite, FailedWriteRemovesOnlyItsOwnTemporaryFile) {
-  fs::create_symlink("/dev/full", dir_ / "TORMELD.INI.tmp");
-  settings::save_to_file();
-  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "TORMELD.INI.tmp"))) << "the file it opened is removed";
-
-  fs::create_directory(dir_ / "TORMELD.INI.tmp");
-  settings::save_to_file();
-  EXPECT_TRUE(fs::is_directory(dir_ / "TORMELD.INI.tmp")) << "a directory it could not open is not its own";
-
-  fs::remove(dir_ / "TORMELD.INI.tmp");
-  fs::create_directory(dir_ / "TORMELD.INI");
-  settings::save_to_file();
-  EXPECT_TRUE(fs::is_directory(dir_ / "TORMELD.INI"));
-  EXPECT_FALSE(fs::exists(dir_ / "TORMELD.INI.tmp")) << "written but not renamed: removed";
-}
+INSTANTIATE_TEST_SUITE_P(Ways, FailedWrite,
+                         testing::Values(Failure{"DiskFull", [](const auto&) {}, true, true},
+                                         Failure{"FirstFileOnAFullDisk", [](const auto&) {}, false, true},
+                                         Failure{"SettingsPathIsADirectory",
+                                                 [](const auto& dir) {
+                                                   fs::create_directory(dir / "TORMELD.INI");
+                                                   dir.write("TORMELD.INI/keep", "x");
+                                                 },
+                                                 false},
+                                         Failure{"LinkIntoAMissingFolder",
+                                                 [](const auto& dir) {
+                                                   fs::create_symlink("gone/TORMELD.INI",
+                                                                      dir / "TORMELD.INI");
+                                                 },
+                                                 false},
+                                         Failure{"LinkLoop",
+                                                 [](const auto& dir) {
+                                                   fs::create_symlink("b", dir / "TORMELD.INI");
+                                                   fs::create_symlink("TORMELD.INI", dir / "b");
+                                                 },
+                                                 false}));
 
 }  // namespace
