@@ -1,10 +1,13 @@
 #include "machines/sim/png_shot.h"
 
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "machines/common/render_frame.h"
@@ -22,9 +25,33 @@ std::vector<uint8_t> screen_rgb(const machine::FrameView& view) {
 
 namespace {
 
+// Where the encoder writes, and the system's reason when a write failed.
+struct Sink {
+  std::FILE* file;
+  int error = 0;
+};
+
+void write_bytes(png_structp png, png_bytep data, png_size_t size) {
+  auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
+  if (std::fwrite(data, 1, size, sink->file) == size) return;
+  sink->error = errno != 0 ? errno : EIO;
+  png_error(png, "write failed");
+}
+
+void flush_bytes(png_structp png) {
+  auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
+  if (std::fflush(sink->file) == 0) return;
+  sink->error = errno;
+  png_error(png, "write failed");
+}
+
+// libpng's own messages would be a second line: the caller reports the failure.
+void quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void quiet_warning(png_structp, png_const_charp) {}
+
 // libpng reports errors by longjmp; nothing with a destructor lives in here.
-bool encode(std::FILE* file, const std::vector<uint8_t>& rgb, std::string& error) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+bool encode(Sink& sink, const std::vector<uint8_t>& rgb, std::string& error) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
   if (png == nullptr) {
     error = "out of memory";
     return false;
@@ -33,10 +60,10 @@ bool encode(std::FILE* file, const std::vector<uint8_t>& rgb, std::string& error
   png_bytep rows[machine::screen_height];
   if (info == nullptr || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    error = "PNG encoding failed";
+    error = sink.error != 0 ? std::strerror(sink.error) : "PNG encoding failed";
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, &sink, write_bytes, flush_bytes);
   png_set_IHDR(png, info, machine::screen_width, machine::screen_height, 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   for (int y = 0; y < machine::screen_height; ++y)
@@ -47,22 +74,54 @@ bool encode(std::FILE* file, const std::vector<uint8_t>& rgb, std::string& error
   return true;
 }
 
-}  // namespace
+// The usual permissions of a new file: 0666 less the umask.
+mode_t new_file_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
 
-bool write_png(const std::string& path, const machine::FrameView& view, std::string& error) {
-  std::vector<uint8_t> rgb = screen_rgb(view);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    error = "cannot write shot '" + path + "': " + std::strerror(errno);
+// Writes the picture to a new temporary file beside `path`; its name, or a
+// reason.
+bool write_temporary(const std::string& path, const std::vector<uint8_t>& rgb, std::string& temporary,
+                     std::string& reason) {
+  temporary = path + ".tmp.XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) {
+    reason = std::strerror(errno);
     return false;
   }
-  std::string reason;
-  bool ok = encode(file, rgb, reason);
+  std::FILE* file = ::fchmod(fd, new_file_mode()) == 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (file == nullptr) {
+    reason = std::strerror(errno);
+    ::close(fd);
+    return false;
+  }
+  Sink sink{file};
+  bool ok = encode(sink, rgb, reason);
+  errno = 0;
   if (std::fclose(file) != 0 && ok) {
     ok = false;
     reason = std::strerror(errno);
   }
-  if (!ok) error = "cannot write shot '" + path + "': " + reason;
+  return ok;
+}
+
+}  // namespace
+
+// The shot appears whole or not at all: a failed write (a full disk) leaves
+// what was there before.
+bool write_png(const std::string& path, const machine::FrameView& view, std::string& error) {
+  std::string temporary, reason;
+  bool ok = write_temporary(path, screen_rgb(view), temporary, reason);
+  if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
+    ok = false;
+    reason = std::strerror(errno);
+  }
+  if (!ok) {
+    if (!temporary.empty()) ::unlink(temporary.c_str());
+    error = "cannot write shot '" + path + "': " + reason;
+  }
   return ok;
 }
 
