@@ -1,8 +1,12 @@
 // tormeld-sim: the program on a simulated PC (virtual clock, audio from files
 // or generators, scripted input, PNG shots, a JSON Lines trace).
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -22,6 +26,10 @@
 #include "pc/runtime.h"
 #include "pc/soundkit.h"
 
+#ifdef TORMELD_SIM_WINDOW
+#include <SDL.h>
+#endif
+
 namespace {
 
 constexpr int usage_status = 2;
@@ -32,7 +40,9 @@ int usage_error(const std::string& message) {
 }
 
 // A text output: a file, or standard output shared line by line with the
-// program's console.
+// program's console. Opened in two steps so that a usage error found while
+// opening one output leaves every other output as it was: open() creates or
+// opens without truncating, start() then empties it, discard() undoes open().
 class Output {
  public:
   bool open(const std::filesystem::path& path, std::string& error) {
@@ -41,17 +51,38 @@ class Output {
       file_ = stdout;
       return true;
     }
-    file_ = std::fopen(path.c_str(), "w");
-    if (file_ == nullptr) error = "cannot write '" + path.string() + "': " + std::strerror(errno);
-    owned_ = file_ != nullptr;
     name_ = path.string();
-    return file_ != nullptr;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    created_ = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) file_ = ::fdopen(fd, "w");
+    if (file_ == nullptr) {
+      error = "cannot write '" + name_ + "': " + std::strerror(errno);
+      if (fd >= 0) ::close(fd);
+      discard();
+      return false;
+    }
+    owned_ = true;
+    return true;
+  }
+  void start() {
+    struct stat info = {};
+    if (owned_ && ::fstat(::fileno(file_), &info) == 0 && S_ISREG(info.st_mode))
+      (void)::ftruncate(::fileno(file_), 0);
+  }
+  void discard() {
+    if (owned_) std::fclose(file_);
+    if (created_) ::unlink(name_.c_str());
+    file_ = nullptr;
+    owned_ = created_ = false;
   }
   bool active() const { return file_ != nullptr; }
   void line(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), file_);
     if (text.empty() || text.back() != '\n') std::fputc('\n', file_);
     if (!owned_) std::fflush(file_);
+    // Nobody reads any more (a closed pipe): the run ends as after a quit request.
+    if (std::ferror(file_) && errno == EPIPE && !machine::quit_requested()) machine::request_quit();
   }
   // False with a reason when something could not be written.
   bool close(std::string& error) {
@@ -66,8 +97,27 @@ class Output {
  private:
   std::FILE* file_ = nullptr;
   bool owned_ = false;
+  bool created_ = false;
   std::string name_;
 };
+
+#ifdef TORMELD_SIM_WINDOW
+bool display_named() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+    if (const char* value = std::getenv(name); value != nullptr && *value != '\0') return true;
+  return false;
+}
+
+// SDL falls back to its invisible drivers when there is no display; a window
+// there only counts when the user asked for that driver by name.
+bool on_a_display() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return false;
+  if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return true;
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  return requested != nullptr && std::strcmp(requested, driver) == 0;
+}
+#endif
 
 void configure_pc(const sim::Options& options) {
   switch (options.kit_failure) {
@@ -113,13 +163,26 @@ int main(int argc, char** argv) {
   std::unique_ptr<common::LiveView> view;
 #ifdef TORMELD_SIM_WINDOW
   if (options.window) {
+    constexpr const char* no_display =
+        "--window: no display to show the window on (DISPLAY or WAYLAND_DISPLAY)";
+    if (!display_named()) return usage_error(no_display);
     view = common::open_window_view(error);
     if (!view) return usage_error("--window: cannot open a window: " + error);
+    if (!on_a_display()) return usage_error(no_display);
   }
 #endif
 
+  // Outputs are absolute paths: the working directory can change first.
+  if (!run.working_dir.empty() && chdir(run.working_dir.c_str()) != 0)
+    return usage_error("--dir '" + options.dir + "': " + std::strerror(errno));
   Output trace, pclog;
-  if (!trace.open(run.trace, error) || !pclog.open(run.pclog, error)) return usage_error(error);
+  if (!trace.open(run.trace, error) || !pclog.open(run.pclog, error)) {
+    trace.discard();
+    pclog.discard();
+    return usage_error(error);
+  }
+  trace.start();
+  pclog.start();
   if (trace.active()) run.setup.trace = [&trace](const std::string& line) { trace.line(line); };
   if (pclog.active()) pc::set_log_sink([&pclog](std::string_view line) { pclog.line(line); });
   run.setup.view = view.get();
@@ -128,8 +191,6 @@ int main(int argc, char** argv) {
   };
 
   configure_pc(options);
-  if (!run.working_dir.empty() && chdir(run.working_dir.c_str()) != 0)
-    return usage_error("--dir '" + options.dir + "': " + std::strerror(errno));
 
   sim::SimMachine sim_machine(std::move(run.setup));
   int status = pc::run_on(sim_machine, core::tormeld_main);

@@ -46,6 +46,9 @@ void install_signal_handlers() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);  // the terminal was closed
+  // A closed output pipe shows as a failed write, which its writer handles.
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace machine

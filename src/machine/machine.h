@@ -99,7 +99,8 @@ void install(Machine* machine);
 Machine& current();
 bool installed();
 
-// Quit requests: window close, SIGINT, SIGTERM, or a machine's own end of run.
+// Quit requests: window close, SIGINT, SIGTERM, SIGHUP, or a machine's own end
+// of run. install_signal_handlers also ignores SIGPIPE.
 // From the first request on, key reads answer Escape and held buttons read
 // released. A second request while the first is being served ends the process.
 void request_quit();

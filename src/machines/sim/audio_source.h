@@ -26,5 +26,7 @@ int16_t to_sample(double fraction_of_full_scale);
 // square:HZ[:AMP], sweep:HZ1:HZ2:SECONDS[:AMP], noise[:AMP[:SEED]], silence,
 // demo) or a sound file. nullptr with a one-line reason on error.
 std::unique_ptr<AudioSource> make_source(const std::string& text, std::string& error);
+// The text is a generator's (well formed or not), not a sound file's name.
+bool names_generator(const std::string& text);
 
 }  // namespace sim

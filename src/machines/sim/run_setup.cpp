@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "machines/sim/file_clash.h"
+
 namespace sim {
 
 namespace fs = std::filesystem;
@@ -56,6 +58,24 @@ bool load_script(const std::string& file, const fs::path& start_dir, SimSetup& s
   return true;
 }
 
+// Every file the run reads or writes, for the check that no output is the same
+// file as an input or another output.
+std::vector<RunFile> run_files(const Options& options, const fs::path& start_dir, const PreparedRun& run) {
+  std::vector<RunFile> files;
+  for (const auto& [role, text] : {std::pair{"--mic", &options.mic}, std::pair{"--aux", &options.aux}})
+    if (!names_generator(*text)) files.push_back({role, absolute_from(start_dir, *text)});
+  if (!options.script.empty()) files.push_back({"--script", absolute_from(start_dir, options.script)});
+  if (!run.trace.empty() && run.trace != "-") files.push_back({"--trace", run.trace, true});
+  if (!run.pclog.empty() && run.pclog != "-") files.push_back({"--pclog", run.pclog, true});
+  for (const Shot& shot : run.setup.shots) files.push_back({"--shot", shot.file, true, true});
+  for (const ScriptEvent& e : run.setup.script)
+    if (e.action == ScriptEvent::Action::shot)
+      files.push_back({options.script + ":" + std::to_string(e.line) + ": shot", e.file, true, true});
+  const fs::path settings_dir = run.working_dir.empty() ? start_dir : run.working_dir;
+  files.push_back({"the settings file", settings_dir / "TORMELD.INI", true});
+  return files;
+}
+
 }  // namespace
 
 bool prepare_run(const Options& options, const fs::path& start_dir, PreparedRun& run, std::string& error) {
@@ -84,10 +104,6 @@ bool prepare_run(const Options& options, const fs::path& start_dir, PreparedRun&
                           : absolute_from(start_dir, options.pclog).string();
   if (!output_path(trace, "--trace", run.trace, error)) return false;
   if (!output_path(pclog, "--pclog", run.pclog, error)) return false;
-  if (!run.trace.empty() && run.trace != "-" && run.trace == run.pclog) {
-    error = "--trace and --pclog name the same file";
-    return false;
-  }
   if (!options.dir.empty()) {
     fs::path dir = absolute_from(start_dir, options.dir);
     std::error_code ec;
@@ -97,6 +113,7 @@ bool prepare_run(const Options& options, const fs::path& start_dir, PreparedRun&
     }
     run.working_dir = dir;
   }
+  if (!check_distinct(run_files(options, start_dir, run), error)) return false;
   run.setup.frames = options.frames;
   run.setup.trace_cols = options.trace_cols;
   run.setup.paced = options.paced || options.window;

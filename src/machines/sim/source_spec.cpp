@@ -59,6 +59,13 @@ struct Parser {
 
 }  // namespace
 
+bool names_generator(const std::string& text) {
+  const std::string kind = text.substr(0, text.find(':'));
+  for (const char* name : {"silence", "demo", "tone", "square", "sweep", "noise"})
+    if (kind == name) return true;
+  return false;
+}
+
 std::unique_ptr<AudioSource> make_source(const std::string& text, std::string& error) {
   std::vector<std::string> parts = split(text, ':');
   const std::string& kind = parts[0];
