@@ -93,12 +93,14 @@ int getch() {
   }
 }
 
+// Waits through the machine even after a quit request, so that time moves in
+// every loop that delays (a loop the quit rule does not end cannot spin).
 void delay(unsigned milliseconds) {
   pc::pump();
   if (!machine::installed()) return;
   machine::Machine& m = machine::current();
   const uint64_t deadline = m.now_us() + uint64_t{milliseconds} * 1000;
-  while (!machine::quit_requested() && m.now_us() < deadline) {
+  while (m.now_us() < deadline) {
     m.wait_until(std::min(deadline, pc::detail::next_present_due_us()));
     pc::pump();
   }

@@ -96,6 +96,13 @@ void button_info(MouseRegs& regs, std::array<ButtonCounter, 3>& counters) {
     return;
   }
   regs.bx = std::exchange(counters[b].count, 0);
+  // After a quit request every button reads released, however often it is asked:
+  // a loop that runs until the button is let go ends at its next test.
+  if (driver.quit_released && &counters == &driver.releases && regs.bx == 0) {
+    regs.bx = 1;
+    regs.cx = static_cast<uint16_t>(driver.x);
+    regs.dx = static_cast<uint16_t>(driver.y);
+  }
   regs.cx = static_cast<uint16_t>(counters[b].x);
   regs.dx = static_cast<uint16_t>(counters[b].y);
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "machine/machine.h"
 #include "pc/console.h"
 #include "pc/graphics.h"
 
@@ -39,9 +40,13 @@ void draw(const Picture& picture) {
     for (int x = 0; x < picture.width; ++x) s.pixels[top + y][left + x] = picture.at(x, y) & 15;
 }
 
+// After a quit request the picture is not shown any longer: the machine is
+// shutting down.
+bool showing() { return !machine::quit_requested(); }
+
 void hold(const ViewerSwitches& switches) {
   const unsigned long total_ms = static_cast<unsigned long>(switches.hold_seconds) * 1000;
-  for (unsigned long waited = 0; waited < total_ms;) {
+  for (unsigned long waited = 0; waited < total_ms && showing();) {
     if (switches.key_ends_hold && kbhit()) return;
     const unsigned step = unsigned(std::min<unsigned long>(hold_poll_ms, total_ms - waited));
     delay(step);
@@ -77,7 +82,7 @@ int show_picture(const Picture& picture, const ViewerSwitches& switches) {
   set_colours(picture, switches.fade ? 0 : fade_steps);
   draw(picture);
   if (switches.fade) {
-    for (int level = 1; level <= fade_steps; ++level) {
+    for (int level = 1; level <= fade_steps && showing(); ++level) {
       delay(fade_step_ms);
       set_colours(picture, level);
     }
@@ -85,7 +90,7 @@ int show_picture(const Picture& picture, const ViewerSwitches& switches) {
   hold(switches);
   if (switches.fade) {
     for (int level = fade_steps - 1; level >= 0; --level) {
-      delay(fade_step_ms);
+      if (showing()) delay(fade_step_ms);
       set_colours(picture, level);
     }
   }

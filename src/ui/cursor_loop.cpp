@@ -41,6 +41,8 @@ void drag_left() {
     if (cursor_bin > 0) {
       move_to(int16_t(cursor_bin - 1));
       update_display(cursor_bin);
+    } else {
+      pc::halt();  // at bin 0: wait for the pointer or the button
     }
     mouse.Position();
   } while (!mouse.Released(0) && global_x - 3 >= Mouse::x);

@@ -97,10 +97,12 @@ TEST_F(Console, DelayWaitsMachineTimeAndKeepsKeys) {
   EXPECT_EQ(getch(), 'k');
 }
 
-TEST_F(Console, DelayReturnsAtOnceAfterQuit) {
+// A loop that delays moves time even after a quit request, so that no loop
+// spins without an end in sight of the machine's clock.
+TEST_F(Console, DelayStillLetsTimeMoveAfterQuit) {
   machine::request_quit();
   delay(10000);
-  EXPECT_EQ(m.now_us(), 0u);
+  EXPECT_EQ(m.now_us(), 10'000'000u);
 }
 
 TEST_F(Console, BiosTicksCountAtEighteenPointTwoHertz) {

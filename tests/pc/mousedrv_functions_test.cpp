@@ -197,7 +197,10 @@ TEST_F(MouseDriver, QuitReleasesEveryHeldButton) {
   EXPECT_EQ(left.cx, 70);  // released where the pointer is
   EXPECT_EQ(left.dx, 80);
   EXPECT_EQ(call(0x06, 2).bx, 1);
-  EXPECT_EQ(call(0x06, 1).bx, 0);
+  // Asked again, and for a button that was not held: released all the same, so
+  // that a loop waiting for the release ends whenever it asks.
+  EXPECT_EQ(call(0x06, 0).bx, 1);
+  EXPECT_EQ(call(0x06, 1).bx, 1);
   EXPECT_EQ(call(0x05, 0).bx, 1);  // the press before the quit
   down(0, 10, 10);                 // reads released from then on
   EXPECT_EQ(call(0x03).bx, 0);
