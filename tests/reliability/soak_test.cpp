@@ -72,7 +72,9 @@ TEST_F(Soak, GoesThroughEveryModeAndControlAndEndsNormally) {
   EXPECT_GE(reliability::line_starting(log, "program kvimo2.dat"), 0) << "the ordinary shutdown ran";
 
   EXPECT_TRUE(reliability::valid_settings_file(dir_.read("TORMELD.INI"))) << dir_.read("TORMELD.INI");
-  EXPECT_FALSE(dir_.exists("TORMELD.INI.tmp"));
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos)
+        << "left behind: " << entry.path();
 }
 
 TEST(SoakRunner, PassesOverAShortRun) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "settings_fixture.h"
 #include "support/sim_run.h"
 
 namespace {
@@ -36,7 +37,7 @@ TEST(ProgramSettings, FirstRunReportsTheMissingFileAndCreatesItFromTheDefaults) 
             std::string::npos)
       << run.result.out;
   EXPECT_EQ(run.dir.read("TORMELD.INI"), default_settings());
-  EXPECT_FALSE(run.dir.exists("TORMELD.INI.tmp"));
+  EXPECT_EQ(settings_test::temporaries(run.dir.path()), std::vector<std::string>{});
 }
 
 TEST(ProgramSettings, OutOfRangeValuesRunSafelyAndAreWrittenBackAsRead) {

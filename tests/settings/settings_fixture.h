@@ -31,12 +31,12 @@ inline void set_record(const Record& r) {
 
 constexpr Record defaults = {1, 1, 100, 100, 1, 0, 9, 1, 9, 0, 0, 10, 1, 1};
 
-// Names in `dir` of temporary files of a settings write ("TORMELD.INI.tmp.*").
+// Names in `dir` of temporary files of a settings write ("<name>.tmp.*").
 inline std::vector<std::string> temporaries(const std::filesystem::path& dir) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
-    if (name.rfind("TORMELD.INI.tmp.", 0) == 0) names.push_back(name);
+    if (name.find(".tmp.") != std::string::npos) names.push_back(name);
   }
   return names;
 }

@@ -27,7 +27,7 @@ TEST_F(SettingsWrite, WritesTheFourteenLinesInOrder) {
             "Graph type: 7\nScale: 21\nAuxvol: 0\nMicvol: 55\nWindow: 6\nBarcolor: 10\nPeekcolor: -1\n"
             "Gridcolor: 5\nLabel color: 3\nDisco lights ON/OFF: 1\nFlash type: 3\nGrid depth: 50\n"
             "Grid type: 2\nSpectrum range: 32767\n");
-  EXPECT_FALSE(dir_.exists("TORMELD.INI.tmp"));
+  EXPECT_EQ(settings_test::temporaries(dir_.path()), std::vector<std::string>{});
   EXPECT_EQ(console_, "");
 }
 
@@ -71,7 +71,7 @@ TEST_F(SettingsWrite, LinkedFileIsReplacedAndTheLinkKept) {
   settings::save_to_file();
   EXPECT_TRUE(fs::is_symlink(dir_ / "TORMELD.INI"));
   EXPECT_EQ(dir_.read("real/tormeld.ini"), testing_support::default_settings());
-  EXPECT_FALSE(dir_.exists("real/tormeld.ini.tmp"));
+  EXPECT_EQ(settings_test::temporaries(dir_ / "real"), std::vector<std::string>{});
   EXPECT_EQ(console_, "");
 }
 
