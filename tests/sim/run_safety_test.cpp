@@ -23,12 +23,7 @@ using testing_support::run_program;
 using testing_support::ScratchDir;
 using testing_support::SimResult;
 
-std::set<std::string> names_in(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(dir))
-    names.insert(entry.path().filename().string());
-  return names;
-}
+using testing_support::names_in;
 
 class RunSafety : public testing::Test {
  protected:

@@ -22,12 +22,7 @@ using testing_support::SimResult;
 
 constexpr std::size_t sim_default_frames = 430;
 
-std::set<std::string> names_in(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(dir))
-    names.insert(fs::relative(entry.path(), dir).string());
-  return names;
-}
+using testing_support::names_in;
 
 bool png_size(const fs::path& file, unsigned& width, unsigned& height) {
   png_image image = {};

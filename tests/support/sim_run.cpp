@@ -39,6 +39,13 @@ bool ScratchDir::exists(const std::string& name) const { return fs::exists(path_
 
 fs::path sim_path() { return fs::path(TORMELD_BUILD_DIR) / "tormeld-sim"; }
 
+std::set<std::string> names_in(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    names.insert(fs::relative(entry.path(), dir).string());
+  return names;
+}
+
 std::string slurp(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::stringstream text;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ SimResult run_program(const std::filesystem::path& program, const std::vector<st
                       const std::filesystem::path& cwd = {});
 // Runs the built tormeld-sim.
 SimResult run_sim(const std::vector<std::string>& args);
+// Every name below `dir`, as paths relative to it.
+std::set<std::string> names_in(const std::filesystem::path& dir);
 // The whole content of a file, empty when it is missing.
 std::string slurp(const std::filesystem::path& file);
 std::filesystem::path sim_path();
