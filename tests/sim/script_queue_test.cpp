@@ -68,4 +68,25 @@ TEST(ScriptQueue, AFirstKeyByFrameDoesNotHoldStartUp) {
   EXPECT_EQ(int_field(trace.back(), "ys"), 2);
 }
 
+// Each wait looks only at the events that are due: a script of 300,000 distinct
+// times runs through (scanning every pending event at every wait took about 15
+// minutes; the bound only stops a run that has fallen back to that).
+TEST(ScriptQueue, AScriptOfManyDistinctTimesRunsThrough) {
+  ScratchDir dir;
+  dir.write("TORMELD.INI", testing_support::default_settings());
+  std::string script;
+  for (int t = 1; t <= 300'000; ++t)
+    script +=
+        "t" + std::to_string(t) + " move " + std::to_string(t % 640) + " " + std::to_string(t % 480) + "\n";
+  script += "t300001 key Down\n";
+  dir.write("s.txt", script);
+  auto r = testing_support::run_program(
+      "/usr/bin/timeout", {"120", testing_support::sim_path().string(), "--dir", dir.path().string(),
+                           "--script", (dir / "s.txt").string(), "--trace", (dir / "t.jsonl").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto trace = lines_of(dir.read("t.jsonl"));
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(int_field(trace.back(), "ys"), 2) << "the last event came";
+}
+
 }  // namespace
