@@ -54,7 +54,7 @@ class Output {
     name_ = path.string();
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     created_ = fd >= 0;
-    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);  // a link
     if (fd >= 0) file_ = ::fdopen(fd, "w");
     if (file_ == nullptr) {
       error = "cannot write '" + name_ + "': " + std::strerror(errno);
