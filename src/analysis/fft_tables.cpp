@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "analysis/fft.h"
+#include "analysis/realfft_detail.h"
 #include "pc/console.h"
 #include "pc/memory.h"
 #include "pc/runtime.h"
@@ -48,6 +49,7 @@ void InitializeFFT(int16_t fftlen) {
   }
   fill_bit_reversed();
   fill_sin_table();
+  prepare_fft_paths();
 }
 
 }  // namespace analysis

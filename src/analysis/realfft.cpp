@@ -2,9 +2,12 @@
 // N/2 points that halves at every stage, then the split into the real spectrum.
 // All arithmetic is 32-bit; every store keeps the low 16 bits.
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "analysis/fft.h"
-#include "analysis/realfft_stages.h"
+#include "analysis/realfft_detail.h"
+#include "analysis/realfft_paths.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -14,12 +17,11 @@ namespace analysis {
 
 namespace {
 
-// Running positions of the split step.
-int16_t* A = nullptr;
-int16_t* B = nullptr;
+using fft_detail::low16;
 
-// Low 16 bits of a 32-bit result (modulo 2^16, as the 16-bit stores keep).
-inline int16_t low16(int32_t v) { return static_cast<int16_t>(v); }
+// Running positions of the split step.
+const int16_t* A = nullptr;
+const int16_t* B = nullptr;
 
 // A 32-bit sum of two products, wrapping modulo 2^32 as 32-bit registers do.
 inline int32_t wrap32(uint32_t v) { return static_cast<int32_t>(v); }
@@ -108,35 +110,121 @@ void complex_stages(int16_t* data) {
 }
 
 void split_step(int16_t* data) {
-  for (int k = 1; k < Points - k; ++k) {
-    A = data + BitReversed[k];
-    B = data + BitReversed[Points - k];
-    const int16_t sn = SinTable[BitReversed[k]];
-    const int16_t cs = SinTable[BitReversed[k] + 1];
-    HRminus = A[0] - B[0];
-    HRplus = A[0] + B[0];
-    HIminus = A[1] - B[1];
-    HIplus = A[1] + B[1];
-    const int32_t t1 = wrap32(uint32_t(sn) * uint32_t(HRminus) - uint32_t(cs) * uint32_t(HIplus)) >> 15;
-    const int32_t t2 = wrap32(uint32_t(cs) * uint32_t(HRminus) + uint32_t(sn) * uint32_t(HIplus)) >> 15;
-    A[0] = low16((HRplus + t1) >> 1);
-    B[0] = low16(A[0] - t1);
-    A[1] = low16((HIminus + t2) >> 1);
-    B[1] = low16(A[1] - HIminus);
-  }
+  for (int k = 1; k < Points - k; ++k) fft_detail::split_pair(data, k);
 }
 
 template <bool vector>
 void transform(int16_t* data) {
   complex_stages<vector>(data);
   split_step(data);
-  data[0] = low16(data[0] + data[1]);
-  data[1] = 0;
+  fft_detail::finish_dc(data);
 }
+
+void realfft_sse2(int16_t* data) { transform<true>(data); }
+
+using Transform = void (*)(int16_t*);
+
+Transform active = transform<false>;
+FftPath active_path = FftPath::scalar;
+
+Transform transform_of(FftPath path) {
+  switch (path) {
+    case FftPath::scalar: return transform<false>;
+    case FftPath::sse2: return realfft_sse2;
+    case FftPath::avx2: return fft_detail::realfft_avx2;
+    case FftPath::simd128: return fft_detail::realfft_simd128;
+  }
+  return transform<false>;
+}
+
+constexpr FftPath fastest_first[] = {FftPath::avx2, FftPath::simd128, FftPath::sse2, FftPath::scalar};
+
+// Set by InitializeFFT through prepare_fft_paths.
+bool avx2_ready = false;
+bool simd128_ready = false;
 
 }  // namespace
 
-void realfft(int16_t* data) { transform<true>(data); }
+namespace fft_detail {
+
+void split_pair(int16_t* data, int k) {
+  int16_t* a = data + BitReversed[k];
+  int16_t* b = data + BitReversed[Points - k];
+  A = a;
+  B = b;
+  const int16_t sn = SinTable[BitReversed[k]];
+  const int16_t cs = SinTable[BitReversed[k] + 1];
+  HRminus = a[0] - b[0];
+  HRplus = a[0] + b[0];
+  HIminus = a[1] - b[1];
+  HIplus = a[1] + b[1];
+  const int32_t t1 = wrap32(uint32_t(sn) * uint32_t(HRminus) - uint32_t(cs) * uint32_t(HIplus)) >> 15;
+  const int32_t t2 = wrap32(uint32_t(cs) * uint32_t(HRminus) + uint32_t(sn) * uint32_t(HIplus)) >> 15;
+  a[0] = low16((HRplus + t1) >> 1);
+  b[0] = low16(a[0] - t1);
+  a[1] = low16((HIminus + t2) >> 1);
+  b[1] = low16(a[1] - HIminus);
+}
+
+void note_last_split_pair(const int16_t* data) {
+  const int k = Points / 2 - 1;
+  if (k < 1) return;
+  A = data + BitReversed[k];
+  B = data + BitReversed[Points - k];
+  HRminus = A[0] - B[0];
+  HRplus = A[0] + B[0];
+  HIminus = A[1] - B[1];
+  HIplus = A[1] + B[1];
+}
+
+}  // namespace fft_detail
+
+const char* fft_path_name(FftPath path) {
+  switch (path) {
+    case FftPath::scalar: return "scalar";
+    case FftPath::sse2: return "sse2";
+    case FftPath::avx2: return "avx2";
+    case FftPath::simd128: return "simd128";
+  }
+  return "?";
+}
+
+bool fft_path_available(FftPath path) {
+  switch (path) {
+    case FftPath::scalar: return true;
+    case FftPath::sse2:
+#if defined(__SSE2__)
+      return true;
+#else
+      return false;
+#endif
+    case FftPath::avx2: return avx2_ready;
+    case FftPath::simd128: return simd128_ready;
+  }
+  return false;
+}
+
+FftPath fft_path() { return active_path; }
+
+bool select_fft_path(FftPath path) {
+  if (!fft_path_available(path)) return false;
+  active = transform_of(path);
+  active_path = path;
+  return true;
+}
+
+void prepare_fft_paths() {
+  avx2_ready = fft_detail::avx2_supported() && fft_detail::avx2_prepare();
+  simd128_ready = fft_detail::simd128_prepare();
+  for (FftPath path : fastest_first)
+    if (select_fft_path(path)) break;
+  if (const char* wanted = std::getenv("TORMELD_FFT_PATH")) {
+    for (FftPath path : fastest_first)
+      if (std::strcmp(wanted, fft_path_name(path)) == 0) select_fft_path(path);
+  }
+}
+
+void realfft(int16_t* data) { active(data); }
 
 void realfft_scalar(int16_t* data) { transform<false>(data); }
 

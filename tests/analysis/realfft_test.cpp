@@ -4,7 +4,7 @@
 #include <random>
 
 #include "analysis/fft.h"
-#include "analysis/realfft_stages.h"
+#include "analysis/realfft_paths.h"
 #include "analysis_fixture.h"
 
 namespace {
@@ -152,23 +152,71 @@ TEST(RealFft, LinesAboveFullScaleWrapModulo16Bits) {
   EXPECT_GT(std::abs(reference_bin(input, 32)), 32768) << "the fundamental lies above full scale";
 }
 
-// The vector butterflies must give the scalar result bit for bit, wraps and
-// extreme table pairs included.
-TEST(RealFft, VectorAndScalarButterfliesAgreeBitForBit) {
-  ensure_tables();
+// Every path must give the scalar result bit for bit, wraps and extreme table
+// pairs included.
+class FftPathTest : public testing::TestWithParam<analysis::FftPath> {
+ protected:
+  void SetUp() override {
+    ensure_tables();
+    if (!analysis::fft_path_available(GetParam()))
+      GTEST_SKIP() << analysis::fft_path_name(GetParam()) << " is not available on this processor or build";
+    ASSERT_TRUE(analysis::select_fft_path(GetParam()));
+  }
+  void TearDown() override { analysis::select_fft_path(chosen_); }
+
+ private:
+  analysis::FftPath chosen_ = analysis::fft_path();
+};
+
+std::vector<Block> hard_blocks() {
   std::mt19937 rng(7);
   std::vector<Block> blocks = {constant_block(-32768), constant_block(32767),
                                block_of([](int n) { return n % 3 == 0 ? -32768 : 32767; }),
                                block_of([](int n) { return (n / 8) % 2 == 0 ? 32767 : -32768; })};
+  // Every slot alone at each extreme, so that each lane of each stage and of
+  // the split meets the extreme values.
+  for (int n = 0; n < N; n += 1) {
+    Block b{};
+    b[n] = n % 2 == 0 ? -32768 : 32767;
+    blocks.push_back(b);
+  }
   for (int amplitude : {1, 300, 16000, 32768}) {
     std::uniform_int_distribution<int> sample(-amplitude, amplitude - 1);
     for (int i = 0; i < 50; ++i) blocks.push_back(block_of([&](int) { return sample(rng); }));
   }
+  std::uniform_int_distribution<int> extreme(0, 1);
+  for (int i = 0; i < 50; ++i) blocks.push_back(block_of([&](int) { return extreme(rng) ? 32767 : -32768; }));
+  return blocks;
+}
+
+TEST_P(FftPathTest, AgreesWithTheScalarPathBitForBit) {
+  ASSERT_EQ(analysis::fft_path(), GetParam());
+  const std::vector<Block> blocks = hard_blocks();
   for (size_t i = 0; i < blocks.size(); ++i) {
     Block scalar = blocks[i];
     analysis::realfft_scalar(scalar.data());
     ASSERT_EQ(transformed(blocks[i]), scalar) << "block " << i;
   }
 }
+
+// The split step leaves its working values as those of its last pair.
+TEST_P(FftPathTest, LeavesTheSplitWorkingValuesOfTheLastPair) {
+  const Block input = hard_blocks()[60];
+  Block scalar = input;
+  analysis::realfft_scalar(scalar.data());
+  const std::array<int32_t, 4> expected = {analysis::HRplus, analysis::HRminus, analysis::HIplus,
+                                           analysis::HIminus};
+  analysis::HRplus = analysis::HRminus = analysis::HIplus = analysis::HIminus = 12345;
+  transformed(input);
+  EXPECT_EQ((std::array<int32_t, 4>{analysis::HRplus, analysis::HRminus, analysis::HIplus, analysis::HIminus}),
+            expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fft, FftPathTest,
+                         testing::Values(analysis::FftPath::scalar, analysis::FftPath::sse2, analysis::FftPath::avx2,
+                                         analysis::FftPath::simd128),
+                         [](const testing::TestParamInfo<analysis::FftPath>& info) {
+                           return std::string(analysis::fft_path_name(info.param));
+                         });
 
 }  // namespace

@@ -1,0 +1,255 @@
+// realfft with AVX2: eight butterflies at a time, one complex slot (re, im)
+// per 32-bit lane, madd forming re * x + im * y exactly at 32 bits. The file
+// is compiled for the baseline processor; only the functions marked
+// TORMELD_AVX2 use the instructions, and realfft calls them only once the
+// processor has been seen to have them.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "analysis/fft.h"
+#include "analysis/realfft_detail.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TORMELD_HAVE_AVX2_PATH 1
+#include <immintrin.h>
+#define TORMELD_AVX2 __attribute__((target("avx2")))
+#endif
+
+namespace analysis::fft_detail {
+
+#if defined(TORMELD_HAVE_AVX2_PATH)
+
+namespace {
+
+using Lanes = std::array<uint32_t, 8>;
+
+// Two 16-bit factors in one 32-bit lane: lo multiplies re, hi multiplies im.
+uint32_t factors(int lo, int hi) {
+  return uint32_t(uint16_t(int16_t(lo))) | (uint32_t(uint16_t(int16_t(hi))) << 16);
+}
+
+int16_t table_sn(int k) { return SinTable[BitReversed[k]]; }
+int16_t table_cs(int k) { return SinTable[BitReversed[k] + 1]; }
+
+// The three last stages (h = 4, 2, 1) work on blocks of 16 slots after a
+// shuffle; lane l of block j then belongs to group groups_per_block * j + lane_group[l].
+constexpr int small_stages = 3;
+constexpr int groups_per_block[small_stages] = {2, 4, 8};
+constexpr int lane_group[small_stages][8] = {
+    {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 2, 2, 1, 1, 3, 3}, {0, 1, 4, 5, 2, 3, 6, 7}};
+
+struct Tables {
+  int points = 0;
+  // Per table pair g: the factors of t_r = re * cs + im * sn and of
+  // t_i = re * sn - im * cs. Pair 0 is (0, -32768): -cs does not fit 16 bits
+  // there, so its t_i factors give -t_i and the butterfly negates.
+  std::vector<uint32_t> for_t_r, for_t_i;
+  std::vector<Lanes> small_t_r[small_stages], small_t_i[small_stages];
+  Lanes first_block_negate[small_stages]{};  // lanes of block 0 in group 0
+  // Split step, per column pair c: the factors of t1 on A and on B, of t2 on A and on B.
+  std::vector<Lanes> split[4];
+};
+
+Tables tables;
+
+// Complex slot order within an 8-slot block of the split step: lane r holds
+// slot rev3(r), and the reversed order slot rev3(7 - r).
+TORMELD_AVX2 inline __m256i slot_order() { return _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7); }
+TORMELD_AVX2 inline __m256i reversed_slot_order() { return _mm256_setr_epi32(7, 3, 5, 1, 6, 2, 4, 0); }
+
+TORMELD_AVX2 inline __m256i load(const int16_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+TORMELD_AVX2 inline __m256i load(const Lanes& lanes) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.data()));
+}
+TORMELD_AVX2 inline void store(int16_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+TORMELD_AVX2 inline __m256i re_of(__m256i v) { return _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16); }
+TORMELD_AVX2 inline __m256i im_of(__m256i v) { return _mm256_srai_epi32(v, 16); }
+
+// Slots from the low 16 bits of re and of im.
+TORMELD_AVX2 inline __m256i slots(__m256i re, __m256i im) {
+  return _mm256_blend_epi16(re, _mm256_slli_epi32(im, 16), 0xAA);
+}
+
+// Eight butterflies A' = (A + B W) / 2, B' = (A - B W) / 2; lanes set in
+// negate take -t_i from their factors.
+template <bool masked>
+TORMELD_AVX2 inline void butterflies(__m256i& a, __m256i& b, __m256i for_t_r, __m256i for_t_i,
+                                     __m256i negate) {
+  __m256i sum_i = _mm256_madd_epi16(b, for_t_i);
+  if (masked) sum_i = _mm256_sub_epi32(_mm256_xor_si256(sum_i, negate), negate);
+  const __m256i t_r = _mm256_srai_epi32(_mm256_madd_epi16(b, for_t_r), 15);
+  const __m256i t_i = _mm256_srai_epi32(sum_i, 15);
+  const __m256i new_b_re = _mm256_srai_epi32(_mm256_add_epi32(re_of(a), t_r), 1);
+  const __m256i new_b_im = _mm256_srai_epi32(_mm256_sub_epi32(im_of(a), t_i), 1);
+  b = slots(new_b_re, new_b_im);
+  a = slots(_mm256_sub_epi32(new_b_re, t_r), _mm256_add_epi32(new_b_im, t_i));
+}
+
+// One stage of half-size h >= 8: each group turns by one broadcast pair.
+TORMELD_AVX2 void wide_stage(int16_t* data, int h) {
+  const Tables& t = tables;
+  const int groups = t.points / (2 * h);
+  const __m256i all = _mm256_set1_epi32(-1);
+  for (int g = 0; g < groups; ++g) {
+    int16_t* a = data + 4 * h * g;
+    int16_t* b = a + 2 * h;
+    const __m256i for_t_r = _mm256_set1_epi32(int32_t(t.for_t_r[g]));
+    const __m256i for_t_i = _mm256_set1_epi32(int32_t(t.for_t_i[g]));
+    for (int i = 0; i < 2 * h; i += 16) {
+      __m256i va = load(a + i);
+      __m256i vb = load(b + i);
+      if (g == 0) {
+        butterflies<true>(va, vb, for_t_r, for_t_i, all);
+      } else {
+        butterflies<false>(va, vb, for_t_r, for_t_i, all);
+      }
+      store(a + i, va);
+      store(b + i, vb);
+    }
+  }
+}
+
+// The last four stages (h = 8, 4, 2, 1) on one block of 16 slots, kept in two
+// registers throughout.
+template <bool first>
+TORMELD_AVX2 inline void last_stages(int16_t* block, int j) {
+  const Tables& t = tables;
+  const __m256i all = _mm256_set1_epi32(-1);
+  __m256i v0 = load(block);
+  __m256i v1 = load(block + 16);
+  // h = 8: v0 is A, v1 is B, group j.
+  butterflies<first>(v0, v1, _mm256_set1_epi32(int32_t(t.for_t_r[j])), _mm256_set1_epi32(int32_t(t.for_t_i[j])),
+                     all);
+  // h = 4: the 128-bit halves.
+  __m256i a = _mm256_permute2x128_si256(v0, v1, 0x20);
+  __m256i b = _mm256_permute2x128_si256(v0, v1, 0x31);
+  butterflies<first>(a, b, load(t.small_t_r[0][j]), load(t.small_t_i[0][j]), load(t.first_block_negate[0]));
+  v0 = _mm256_permute2x128_si256(a, b, 0x20);
+  v1 = _mm256_permute2x128_si256(a, b, 0x31);
+  // h = 2: 64-bit pairs of slots.
+  a = _mm256_unpacklo_epi64(v0, v1);
+  b = _mm256_unpackhi_epi64(v0, v1);
+  butterflies<first>(a, b, load(t.small_t_r[1][j]), load(t.small_t_i[1][j]), load(t.first_block_negate[1]));
+  v0 = _mm256_unpacklo_epi64(a, b);
+  v1 = _mm256_unpackhi_epi64(a, b);
+  // h = 1: single slots.
+  a = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(v0), _mm256_castsi256_ps(v1), 0x88));
+  b = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(v0), _mm256_castsi256_ps(v1), 0xDD));
+  butterflies<first>(a, b, load(t.small_t_r[2][j]), load(t.small_t_i[2][j]), load(t.first_block_negate[2]));
+  store(block, _mm256_unpacklo_epi32(a, b));
+  store(block + 16, _mm256_unpackhi_epi32(a, b));
+}
+
+// Split step on columns c and C - c of the 8 x C arrangement k = c + C r:
+// column c lies in the 8-slot block at BitReversed[c], lane r at slot
+// rev3(r). Lanes 0-3 pair Z[c + C r] (A) with Z[P - c - C r] (B); lanes 4-7
+// hold the same kind of pairs of column C - c, A and B the other way round.
+TORMELD_AVX2 inline void split_columns(int16_t* data, int c, int pair) {
+  const Tables& t = tables;
+  const int columns = t.points / 8;
+  int16_t* px = data + BitReversed[c];
+  int16_t* py = data + BitReversed[columns - c];
+  const __m256i x = _mm256_permutevar8x32_epi32(load(px), slot_order());
+  const __m256i y = _mm256_permutevar8x32_epi32(load(py), reversed_slot_order());
+  const __m256i a = _mm256_blend_epi32(x, y, 0xF0);
+  const __m256i b = _mm256_blend_epi32(y, x, 0xF0);
+  const __m256i a_re = re_of(a), a_im = im_of(a), b_re = re_of(b), b_im = im_of(b);
+  const __m256i hr_plus = _mm256_add_epi32(a_re, b_re);
+  const __m256i hi_minus = _mm256_sub_epi32(a_im, b_im);
+  const __m256i t1 = _mm256_srai_epi32(
+      _mm256_add_epi32(_mm256_madd_epi16(a, load(t.split[0][pair])), _mm256_madd_epi16(b, load(t.split[1][pair]))),
+      15);
+  const __m256i t2 = _mm256_srai_epi32(
+      _mm256_add_epi32(_mm256_madd_epi16(a, load(t.split[2][pair])), _mm256_madd_epi16(b, load(t.split[3][pair]))),
+      15);
+  const __m256i new_a_re = _mm256_srai_epi32(_mm256_add_epi32(hr_plus, t1), 1);
+  const __m256i new_a_im = _mm256_srai_epi32(_mm256_add_epi32(hi_minus, t2), 1);
+  const __m256i new_a = slots(new_a_re, new_a_im);
+  const __m256i new_b = slots(_mm256_sub_epi32(new_a_re, t1), _mm256_sub_epi32(new_a_im, hi_minus));
+  store(px, _mm256_permutevar8x32_epi32(_mm256_blend_epi32(new_a, new_b, 0xF0), slot_order()));
+  store(py, _mm256_permutevar8x32_epi32(_mm256_blend_epi32(new_b, new_a, 0xF0), reversed_slot_order()));
+}
+
+TORMELD_AVX2 void transform(int16_t* data) {
+  const int points = tables.points;
+  for (int h = points / 2; h >= 16; h >>= 1) wide_stage(data, h);
+  last_stages<true>(data, 0);
+  for (int j = 1; j < points / 16; ++j) last_stages<false>(data + 32 * j, j);
+
+  // Split: columns 0 and C/2 pair within themselves and go scalar.
+  const int columns = points / 8;
+  for (int r = 1; r < 4; ++r) split_pair(data, columns * r);
+  for (int r = 0; r < 4; ++r) split_pair(data, columns / 2 + columns * r);
+  note_last_split_pair(data);
+  for (int c = 1; c < columns / 2; ++c) split_columns(data, c, c - 1);
+  finish_dc(data);
+}
+
+bool fill_tables() {
+  const int points = Points;
+  if (points < 64 || (points & (points - 1)) != 0) return false;
+  Tables t;
+  t.points = points;
+  // The stages use pairs 0 .. P/2 - 1; only pair 0 may have cs = -32768, and it must be (0, -32768).
+  if (SinTable[0] != 0 || SinTable[1] != -32768) return false;
+  for (int g = 0; g < points / 2; ++g) {
+    const int sn = SinTable[2 * g], cs = SinTable[2 * g + 1];
+    if (g > 0 && cs == -32768) return false;
+    t.for_t_r.push_back(factors(cs, sn));
+    t.for_t_i.push_back(factors(sn, -cs));
+  }
+  for (int s = 0; s < small_stages; ++s) {
+    for (int j = 0; j < points / 16; ++j) {
+      Lanes r{}, i{};
+      for (int l = 0; l < 8; ++l) {
+        const int g = groups_per_block[s] * j + lane_group[s][l];
+        r[l] = t.for_t_r[g];
+        i[l] = t.for_t_i[g];
+        if (g == 0) t.first_block_negate[s][l] = 0xFFFFFFFFu;
+      }
+      t.small_t_r[s].push_back(r);
+      t.small_t_i[s].push_back(i);
+    }
+  }
+  const int columns = points / 8;
+  for (int c = 1; c < columns / 2; ++c) {
+    Lanes w[4];
+    for (int r = 0; r < 8; ++r) {
+      const int k = r < 4 ? c + columns * r : points - c - columns * r;
+      const int sn = table_sn(k), cs = table_cs(k);
+      if (sn == -32768 || cs == -32768) return false;
+      w[0][r] = factors(sn, -cs);
+      w[1][r] = factors(-sn, -cs);
+      w[2][r] = factors(cs, sn);
+      w[3][r] = factors(-cs, sn);
+    }
+    for (int q = 0; q < 4; ++q) t.split[q].push_back(w[q]);
+  }
+  tables = std::move(t);
+  return true;
+}
+
+}  // namespace
+
+bool avx2_supported() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+bool avx2_prepare() { return fill_tables(); }
+
+void realfft_avx2(int16_t* data) { transform(data); }
+
+#else
+
+bool avx2_supported() { return false; }
+bool avx2_prepare() { return false; }
+void realfft_avx2(int16_t*) {}
+
+#endif
+
+}  // namespace analysis::fft_detail
