@@ -5,6 +5,7 @@
 // processor has been seen to have them.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "analysis/fft.h"
@@ -25,7 +26,7 @@ namespace {
 using Lanes = std::array<uint32_t, 8>;
 
 // Two 16-bit factors in one 32-bit lane: lo multiplies re, hi multiplies im.
-uint32_t factors(int lo, int hi) {
+uint32_t factor_pair(int lo, int hi) {
   return uint32_t(uint16_t(int16_t(lo))) | (uint32_t(uint16_t(int16_t(hi))) << 16);
 }
 
@@ -47,16 +48,16 @@ struct Tables {
   std::vector<uint32_t> for_t_r, for_t_i;
   std::vector<Lanes> small_t_r[small_stages], small_t_i[small_stages];
   Lanes first_block_negate[small_stages]{};  // lanes of block 0 in group 0
-  // Split step, per column pair c: the factors of t1 on A and on B, of t2 on A and on B.
-  std::vector<Lanes> split[4];
+  // Split step: four factor lanes (see split_factors) per column pair, and
+  // for the seven pairs of columns 0 and C/2 their positions and factors.
+  std::vector<Lanes> split;
+  int rest_a[7]{}, rest_b[7]{};
+  Lanes split_rest[4]{};
 };
 
 Tables tables;
 
-// Complex slot order within an 8-slot block of the split step: lane r holds
-// slot rev3(r), and the reversed order slot rev3(7 - r).
-TORMELD_AVX2 inline __m256i slot_order() { return _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7); }
-TORMELD_AVX2 inline __m256i reversed_slot_order() { return _mm256_setr_epi32(7, 3, 5, 1, 6, 2, 4, 0); }
+constexpr int rev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 TORMELD_AVX2 inline __m256i load(const int16_t* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -144,34 +145,63 @@ TORMELD_AVX2 inline void last_stages(int16_t* block, int j) {
   store(block + 16, _mm256_unpackhi_epi32(a, b));
 }
 
-// Split step on columns c and C - c of the 8 x C arrangement k = c + C r:
-// column c lies in the 8-slot block at BitReversed[c], lane r at slot
-// rev3(r). Lanes 0-3 pair Z[c + C r] (A) with Z[P - c - C r] (B); lanes 4-7
-// hold the same kind of pairs of column C - c, A and B the other way round.
-TORMELD_AVX2 inline void split_columns(int16_t* data, int c, int pair) {
-  const Tables& t = tables;
-  const int columns = t.points / 8;
-  int16_t* px = data + BitReversed[c];
-  int16_t* py = data + BitReversed[columns - c];
-  const __m256i x = _mm256_permutevar8x32_epi32(load(px), slot_order());
-  const __m256i y = _mm256_permutevar8x32_epi32(load(py), reversed_slot_order());
-  const __m256i a = _mm256_blend_epi32(x, y, 0xF0);
-  const __m256i b = _mm256_blend_epi32(y, x, 0xF0);
+// Pairs of the split step, lane by lane: A holds Z[k], B holds Z[P - k];
+// factors as in Tables::split.
+TORMELD_AVX2 inline void split_lanes(__m256i& a, __m256i& b, const Lanes* w) {
   const __m256i a_re = re_of(a), a_im = im_of(a), b_re = re_of(b), b_im = im_of(b);
   const __m256i hr_plus = _mm256_add_epi32(a_re, b_re);
   const __m256i hi_minus = _mm256_sub_epi32(a_im, b_im);
   const __m256i t1 = _mm256_srai_epi32(
-      _mm256_add_epi32(_mm256_madd_epi16(a, load(t.split[0][pair])), _mm256_madd_epi16(b, load(t.split[1][pair]))),
-      15);
+      _mm256_add_epi32(_mm256_madd_epi16(a, load(w[0])), _mm256_madd_epi16(b, load(w[1]))), 15);
   const __m256i t2 = _mm256_srai_epi32(
-      _mm256_add_epi32(_mm256_madd_epi16(a, load(t.split[2][pair])), _mm256_madd_epi16(b, load(t.split[3][pair]))),
-      15);
+      _mm256_add_epi32(_mm256_madd_epi16(a, load(w[2])), _mm256_madd_epi16(b, load(w[3]))), 15);
   const __m256i new_a_re = _mm256_srai_epi32(_mm256_add_epi32(hr_plus, t1), 1);
   const __m256i new_a_im = _mm256_srai_epi32(_mm256_add_epi32(hi_minus, t2), 1);
-  const __m256i new_a = slots(new_a_re, new_a_im);
-  const __m256i new_b = slots(_mm256_sub_epi32(new_a_re, t1), _mm256_sub_epi32(new_a_im, hi_minus));
-  store(px, _mm256_permutevar8x32_epi32(_mm256_blend_epi32(new_a, new_b, 0xF0), slot_order()));
-  store(py, _mm256_permutevar8x32_epi32(_mm256_blend_epi32(new_b, new_a, 0xF0), reversed_slot_order()));
+  a = slots(new_a_re, new_a_im);
+  b = slots(_mm256_sub_epi32(new_a_re, t1), _mm256_sub_epi32(new_a_im, hi_minus));
+}
+
+// Eight slots in reverse order.
+TORMELD_AVX2 inline __m256i reversed(__m256i v) {
+  return _mm256_shuffle_epi32(_mm256_permute2x128_si256(v, v, 0x01), 0x1B);
+}
+
+// Split step on columns c and C - c of the arrangement k = c + C r (C = P/8,
+// r = 0 .. 7): column c is the 8-slot block at BitReversed[c], lane m
+// holding Z[c + C rev3(m)], and the partner Z[P - k] of its lane m is lane
+// 7 - m of column C - c. The even lanes have the smaller k, so A takes the
+// even lanes of column c and the odd ones of column C - c reversed.
+TORMELD_AVX2 inline void split_columns(int16_t* data, int c, int pair) {
+  const int columns = tables.points / 8;
+  int16_t* px = data + BitReversed[c];
+  int16_t* py = data + BitReversed[columns - c];
+  const __m256i x = load(px);
+  const __m256i y = reversed(load(py));
+  __m256i a = _mm256_blend_epi32(x, y, 0xAA);
+  __m256i b = _mm256_blend_epi32(y, x, 0xAA);
+  split_lanes(a, b, &tables.split[4 * pair]);
+  store(px, _mm256_blend_epi32(a, b, 0xAA));
+  store(py, reversed(_mm256_blend_epi32(b, a, 0xAA)));
+}
+
+// The pairs of columns 0 and C/2, which pair within themselves: seven pairs
+// gathered into one vector (lane 7 idle).
+TORMELD_AVX2 inline void split_rest(int16_t* data) {
+  const Tables& t = tables;
+  alignas(32) int32_t a_slots[8]{}, b_slots[8]{};
+  for (int l = 0; l < 7; ++l) {
+    std::memcpy(&a_slots[l], data + t.rest_a[l], 4);
+    std::memcpy(&b_slots[l], data + t.rest_b[l], 4);
+  }
+  __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(a_slots));
+  __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(b_slots));
+  split_lanes(a, b, t.split_rest);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(a_slots), a);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(b_slots), b);
+  for (int l = 0; l < 7; ++l) {
+    std::memcpy(data + t.rest_a[l], &a_slots[l], 4);
+    std::memcpy(data + t.rest_b[l], &b_slots[l], 4);
+  }
 }
 
 TORMELD_AVX2 void transform(int16_t* data) {
@@ -180,13 +210,23 @@ TORMELD_AVX2 void transform(int16_t* data) {
   last_stages<true>(data, 0);
   for (int j = 1; j < points / 16; ++j) last_stages<false>(data + 32 * j, j);
 
-  // Split: columns 0 and C/2 pair within themselves and go scalar.
-  const int columns = points / 8;
-  for (int r = 1; r < 4; ++r) split_pair(data, columns * r);
-  for (int r = 0; r < 4; ++r) split_pair(data, columns / 2 + columns * r);
   note_last_split_pair(data);
+  const int columns = points / 8;
   for (int c = 1; c < columns / 2; ++c) split_columns(data, c, c - 1);
+  split_rest(data);
   finish_dc(data);
+}
+
+// The split step's factors for pair k: of t1 on A and on B, of t2 on A and
+// on B. False where -sn or -cs does not fit 16 bits.
+bool split_factors(int k, Lanes* factors, int lane) {
+  const int sn = table_sn(k), cs = table_cs(k);
+  if (sn == -32768 || cs == -32768) return false;
+  factors[0][lane] = factor_pair(sn, -cs);
+  factors[1][lane] = factor_pair(-sn, -cs);
+  factors[2][lane] = factor_pair(cs, sn);
+  factors[3][lane] = factor_pair(-cs, sn);
+  return true;
 }
 
 bool fill_tables() {
@@ -199,8 +239,8 @@ bool fill_tables() {
   for (int g = 0; g < points / 2; ++g) {
     const int sn = SinTable[2 * g], cs = SinTable[2 * g + 1];
     if (g > 0 && cs == -32768) return false;
-    t.for_t_r.push_back(factors(cs, sn));
-    t.for_t_i.push_back(factors(sn, -cs));
+    t.for_t_r.push_back(factor_pair(cs, sn));
+    t.for_t_i.push_back(factor_pair(sn, -cs));
   }
   for (int s = 0; s < small_stages; ++s) {
     for (int j = 0; j < points / 16; ++j) {
@@ -216,18 +256,18 @@ bool fill_tables() {
     }
   }
   const int columns = points / 8;
+  t.split.resize(4 * (columns / 2 - 1));
   for (int c = 1; c < columns / 2; ++c) {
-    Lanes w[4];
-    for (int r = 0; r < 8; ++r) {
-      const int k = r < 4 ? c + columns * r : points - c - columns * r;
-      const int sn = table_sn(k), cs = table_cs(k);
-      if (sn == -32768 || cs == -32768) return false;
-      w[0][r] = factors(sn, -cs);
-      w[1][r] = factors(-sn, -cs);
-      w[2][r] = factors(cs, sn);
-      w[3][r] = factors(-cs, sn);
+    for (int m = 0; m < 8; ++m) {
+      const int k = c + columns * rev3[m];
+      if (!split_factors(m % 2 == 0 ? k : points - k, &t.split[4 * (c - 1)], m)) return false;
     }
-    for (int q = 0; q < 4; ++q) t.split[q].push_back(w[q]);
+  }
+  for (int l = 0; l < 7; ++l) {
+    const int k = l < 3 ? columns * (l + 1) : columns / 2 + columns * (l - 3);
+    t.rest_a[l] = BitReversed[k];
+    t.rest_b[l] = BitReversed[points - k];
+    if (!split_factors(k, t.split_rest, l)) return false;
   }
   tables = std::move(t);
   return true;
