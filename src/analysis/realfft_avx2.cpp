@@ -76,18 +76,23 @@ TORMELD_AVX2 inline __m256i slots(__m256i re, __m256i im) {
 }
 
 // Eight butterflies A' = (A + B W) / 2, B' = (A - B W) / 2; lanes set in
-// negate take -t_i from their factors.
+// negate take -t_i from their factors. The re parts are worked at 32 bits;
+// the new im parts are formed directly in the high halves of the lanes:
+// with t_i = s_i >> 15, (im - t_i) >> 1 is bits 16-31 of
+// (im << 15) + 0x7FFF - s_i, and t_i << 16 is (s_i << 1) with the low half
+// cleared.
 template <bool masked>
 TORMELD_AVX2 inline void butterflies(__m256i& a, __m256i& b, __m256i for_t_r, __m256i for_t_i,
                                      __m256i negate) {
   __m256i sum_i = _mm256_madd_epi16(b, for_t_i);
   if (masked) sum_i = _mm256_sub_epi32(_mm256_xor_si256(sum_i, negate), negate);
   const __m256i t_r = _mm256_srai_epi32(_mm256_madd_epi16(b, for_t_r), 15);
-  const __m256i t_i = _mm256_srai_epi32(sum_i, 15);
   const __m256i new_b_re = _mm256_srai_epi32(_mm256_add_epi32(re_of(a), t_r), 1);
-  const __m256i new_b_im = _mm256_srai_epi32(_mm256_sub_epi32(im_of(a), t_i), 1);
-  b = slots(new_b_re, new_b_im);
-  a = slots(_mm256_sub_epi32(new_b_re, t_r), _mm256_add_epi32(new_b_im, t_i));
+  const __m256i im_shifted = _mm256_or_si256(_mm256_srai_epi32(a, 1), _mm256_set1_epi32(0x7FFF));
+  const __m256i new_b_im = _mm256_sub_epi32(im_shifted, sum_i);
+  const __m256i t_i_high = _mm256_and_si256(_mm256_slli_epi32(sum_i, 1), _mm256_set1_epi32(int32_t(0xFFFF0000u)));
+  b = _mm256_blend_epi16(new_b_re, new_b_im, 0xAA);
+  a = _mm256_blend_epi16(_mm256_sub_epi32(new_b_re, t_r), _mm256_add_epi32(new_b_im, t_i_high), 0xAA);
 }
 
 // One stage of half-size h >= 8: each group turns by one broadcast pair.
