@@ -42,12 +42,14 @@ constexpr int lane_group[small_stages][8] = {
 
 struct Tables {
   int points = 0;
-  // Per table pair g: the factors of t_r = re * cs + im * sn and of
-  // t_i = re * sn - im * cs. Pair 0 is (0, -32768): -cs does not fit 16 bits
-  // there, so its t_i factors give -t_i and the butterfly negates.
-  std::vector<uint32_t> for_t_r, for_t_i;
-  std::vector<Lanes> small_t_r[small_stages], small_t_i[small_stages];
-  Lanes first_block_negate[small_stages]{};  // lanes of block 0 in group 0
+  // Per table pair g: the factors of s_r = re * cs + im * sn and of
+  // -s_i = im * cs - re * sn (t_r = s_r >> 15, t_i = s_i >> 15). Pair 1 is
+  // (-32768, 0): -sn does not fit 16 bits there, so its factors give s_i and
+  // the butterflies negate the lanes of group 1.
+  std::vector<uint32_t> for_s_r, for_minus_s_i;
+  std::vector<Lanes> small_s_r[small_stages], small_minus_s_i[small_stages];
+  // Lanes of group 1 in blocks 0 and 1, for h = 8, 4, 2, 1.
+  Lanes block_negate[2][small_stages + 1]{};
   // Split step: four factor lanes (see split_factors) per column pair, and
   // for the seven pairs of columns 0 and C/2 their positions and factors.
   std::vector<Lanes> split;
@@ -76,23 +78,25 @@ TORMELD_AVX2 inline __m256i slots(__m256i re, __m256i im) {
 }
 
 // Eight butterflies A' = (A + B W) / 2, B' = (A - B W) / 2; lanes set in
-// negate take -t_i from their factors. The re parts are worked at 32 bits;
-// the new im parts are formed directly in the high halves of the lanes:
-// with t_i = s_i >> 15, (im - t_i) >> 1 is bits 16-31 of
-// (im << 15) + 0x7FFF - s_i, and t_i << 16 is (s_i << 1) with the low half
-// cleared.
+// negate have s_i from their factors rather than -s_i. With
+// t_r = s_r >> 15 and t_i = s_i >> 15, the new B.re = (re + t_r) >> 1 is
+// bits 16-31 of (re << 15) + s_r, the new B.im = (im - t_i) >> 1 bits 16-31
+// of (im << 15) + u with u = 0x7FFF - s_i, and -t_i = u >> 15; A' is then
+// B' - (t_r, -t_i) in 16-bit arithmetic.
 template <bool masked>
-TORMELD_AVX2 inline void butterflies(__m256i& a, __m256i& b, __m256i for_t_r, __m256i for_t_i,
+TORMELD_AVX2 inline void butterflies(__m256i& a, __m256i& b, __m256i for_s_r, __m256i for_minus_s_i,
                                      __m256i negate) {
-  __m256i sum_i = _mm256_madd_epi16(b, for_t_i);
-  if (masked) sum_i = _mm256_sub_epi32(_mm256_xor_si256(sum_i, negate), negate);
-  const __m256i t_r = _mm256_srai_epi32(_mm256_madd_epi16(b, for_t_r), 15);
-  const __m256i new_b_re = _mm256_srai_epi32(_mm256_add_epi32(re_of(a), t_r), 1);
-  const __m256i im_shifted = _mm256_or_si256(_mm256_srai_epi32(a, 1), _mm256_set1_epi32(0x7FFF));
-  const __m256i new_b_im = _mm256_sub_epi32(im_shifted, sum_i);
-  const __m256i t_i_high = _mm256_and_si256(_mm256_slli_epi32(sum_i, 1), _mm256_set1_epi32(int32_t(0xFFFF0000u)));
-  b = _mm256_blend_epi16(new_b_re, new_b_im, 0xAA);
-  a = _mm256_blend_epi16(_mm256_sub_epi32(new_b_re, t_r), _mm256_add_epi32(new_b_im, t_i_high), 0xAA);
+  const __m256i minus_re_shifted = _mm256_madd_epi16(a, _mm256_set1_epi32(0x8000));
+  const __m256i s_r = _mm256_madd_epi16(b, for_s_r);
+  __m256i minus_s_i = _mm256_madd_epi16(b, for_minus_s_i);
+  if (masked) minus_s_i = _mm256_sub_epi32(_mm256_xor_si256(minus_s_i, negate), negate);
+  const __m256i x = _mm256_sub_epi32(s_r, minus_re_shifted);
+  const __m256i u = _mm256_add_epi32(minus_s_i, _mm256_set1_epi32(0x7FFF));
+  const __m256i im_shifted = _mm256_and_si256(_mm256_srai_epi32(a, 1), _mm256_set1_epi32(int32_t(0xFFFF8000u)));
+  const __m256i y = _mm256_add_epi32(im_shifted, u);
+  b = _mm256_blend_epi16(_mm256_srli_epi32(x, 16), y, 0xAA);
+  const __m256i t = _mm256_blend_epi16(_mm256_srli_epi32(s_r, 15), _mm256_slli_epi32(u, 1), 0xAA);
+  a = _mm256_sub_epi16(b, t);
 }
 
 // One stage of half-size h >= 8: each group turns by one broadcast pair.
@@ -103,15 +107,15 @@ TORMELD_AVX2 void wide_stage(int16_t* data, int h) {
   for (int g = 0; g < groups; ++g) {
     int16_t* a = data + 4 * h * g;
     int16_t* b = a + 2 * h;
-    const __m256i for_t_r = _mm256_set1_epi32(int32_t(t.for_t_r[g]));
-    const __m256i for_t_i = _mm256_set1_epi32(int32_t(t.for_t_i[g]));
+    const __m256i for_s_r = _mm256_set1_epi32(int32_t(t.for_s_r[g]));
+    const __m256i for_minus_s_i = _mm256_set1_epi32(int32_t(t.for_minus_s_i[g]));
     for (int i = 0; i < 2 * h; i += 16) {
       __m256i va = load(a + i);
       __m256i vb = load(b + i);
-      if (g == 0) {
-        butterflies<true>(va, vb, for_t_r, for_t_i, all);
+      if (g == 1) {
+        butterflies<true>(va, vb, for_s_r, for_minus_s_i, all);
       } else {
-        butterflies<false>(va, vb, for_t_r, for_t_i, all);
+        butterflies<false>(va, vb, for_s_r, for_minus_s_i, all);
       }
       store(a + i, va);
       store(b + i, vb);
@@ -119,33 +123,33 @@ TORMELD_AVX2 void wide_stage(int16_t* data, int h) {
   }
 }
 
-// The last four stages (h = 8, 4, 2, 1) on one block of 16 slots, kept in two
-// registers throughout.
-template <bool first>
+// The last four stages (h = 8, 4, 2, 1) on block j of 16 slots, kept in two
+// registers throughout; masked for blocks 0 and 1, which hold group 1.
+template <bool masked>
 TORMELD_AVX2 inline void last_stages(int16_t* block, int j) {
   const Tables& t = tables;
-  const __m256i all = _mm256_set1_epi32(-1);
+  const Lanes* negate = t.block_negate[masked ? j : 0];
   __m256i v0 = load(block);
   __m256i v1 = load(block + 16);
   // h = 8: v0 is A, v1 is B, group j.
-  butterflies<first>(v0, v1, _mm256_set1_epi32(int32_t(t.for_t_r[j])), _mm256_set1_epi32(int32_t(t.for_t_i[j])),
-                     all);
+  butterflies<masked>(v0, v1, _mm256_set1_epi32(int32_t(t.for_s_r[j])),
+                      _mm256_set1_epi32(int32_t(t.for_minus_s_i[j])), load(negate[0]));
   // h = 4: the 128-bit halves.
   __m256i a = _mm256_permute2x128_si256(v0, v1, 0x20);
   __m256i b = _mm256_permute2x128_si256(v0, v1, 0x31);
-  butterflies<first>(a, b, load(t.small_t_r[0][j]), load(t.small_t_i[0][j]), load(t.first_block_negate[0]));
+  butterflies<masked>(a, b, load(t.small_s_r[0][j]), load(t.small_minus_s_i[0][j]), load(negate[1]));
   v0 = _mm256_permute2x128_si256(a, b, 0x20);
   v1 = _mm256_permute2x128_si256(a, b, 0x31);
   // h = 2: 64-bit pairs of slots.
   a = _mm256_unpacklo_epi64(v0, v1);
   b = _mm256_unpackhi_epi64(v0, v1);
-  butterflies<first>(a, b, load(t.small_t_r[1][j]), load(t.small_t_i[1][j]), load(t.first_block_negate[1]));
+  butterflies<masked>(a, b, load(t.small_s_r[1][j]), load(t.small_minus_s_i[1][j]), load(negate[2]));
   v0 = _mm256_unpacklo_epi64(a, b);
   v1 = _mm256_unpackhi_epi64(a, b);
   // h = 1: single slots.
   a = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(v0), _mm256_castsi256_ps(v1), 0x88));
   b = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(v0), _mm256_castsi256_ps(v1), 0xDD));
-  butterflies<first>(a, b, load(t.small_t_r[2][j]), load(t.small_t_i[2][j]), load(t.first_block_negate[2]));
+  butterflies<masked>(a, b, load(t.small_s_r[2][j]), load(t.small_minus_s_i[2][j]), load(negate[3]));
   store(block, _mm256_unpacklo_epi32(a, b));
   store(block + 16, _mm256_unpackhi_epi32(a, b));
 }
@@ -213,7 +217,8 @@ TORMELD_AVX2 void transform(int16_t* data) {
   const int points = tables.points;
   for (int h = points / 2; h >= 16; h >>= 1) wide_stage(data, h);
   last_stages<true>(data, 0);
-  for (int j = 1; j < points / 16; ++j) last_stages<false>(data + 32 * j, j);
+  last_stages<true>(data + 32, 1);
+  for (int j = 2; j < points / 16; ++j) last_stages<false>(data + 32 * j, j);
 
   note_last_split_pair(data);
   const int columns = points / 8;
@@ -239,25 +244,27 @@ bool fill_tables() {
   if (points < 64 || (points & (points - 1)) != 0) return false;
   Tables t;
   t.points = points;
-  // The stages use pairs 0 .. P/2 - 1; only pair 0 may have cs = -32768, and it must be (0, -32768).
-  if (SinTable[0] != 0 || SinTable[1] != -32768) return false;
+  // The stages use pairs 0 .. P/2 - 1; only pair 1 may have sn = -32768, and it must be (-32768, 0).
+  if (SinTable[2] != -32768 || SinTable[3] != 0) return false;
   for (int g = 0; g < points / 2; ++g) {
     const int sn = SinTable[2 * g], cs = SinTable[2 * g + 1];
-    if (g > 0 && cs == -32768) return false;
-    t.for_t_r.push_back(factor_pair(cs, sn));
-    t.for_t_i.push_back(factor_pair(sn, -cs));
+    if (g != 1 && sn == -32768) return false;
+    t.for_s_r.push_back(factor_pair(cs, sn));
+    t.for_minus_s_i.push_back(g == 1 ? factor_pair(sn, -cs) : factor_pair(-sn, cs));
   }
+  for (int j = 0; j < 2; ++j)
+    if (j == 1) t.block_negate[j][0].fill(0xFFFFFFFFu);
   for (int s = 0; s < small_stages; ++s) {
     for (int j = 0; j < points / 16; ++j) {
       Lanes r{}, i{};
       for (int l = 0; l < 8; ++l) {
         const int g = groups_per_block[s] * j + lane_group[s][l];
-        r[l] = t.for_t_r[g];
-        i[l] = t.for_t_i[g];
-        if (g == 0) t.first_block_negate[s][l] = 0xFFFFFFFFu;
+        r[l] = t.for_s_r[g];
+        i[l] = t.for_minus_s_i[g];
+        if (g == 1) t.block_negate[j][s + 1][l] = 0xFFFFFFFFu;
       }
-      t.small_t_r[s].push_back(r);
-      t.small_t_i[s].push_back(i);
+      t.small_s_r[s].push_back(r);
+      t.small_minus_s_i[s].push_back(i);
     }
   }
   const int columns = points / 8;
