@@ -154,20 +154,22 @@ TORMELD_AVX2 inline void last_stages(int16_t* block, int j) {
   store(block + 16, _mm256_unpackhi_epi32(a, b));
 }
 
-// Pairs of the split step, lane by lane: A holds Z[k], B holds Z[P - k];
-// factors as in Tables::split.
+// Pairs of the split step, lane by lane: A holds Z[k], B holds Z[P - k].
+// With s1 = sn HRminus - cs HIplus and s2 = cs HRminus + sn HIplus, the new
+// A.re = (HRplus + (s1 >> 15)) >> 1 is bits 16-31 of x = s1 + (HRplus << 15),
+// the new A.im bits 16-31 of y = s2 + (HIminus << 15); t1 is then
+// (x >> 15) - HRplus, and the new B is A' - (t1, HIminus) in 16-bit
+// arithmetic. Factors as in split_factors.
 TORMELD_AVX2 inline void split_lanes(__m256i& a, __m256i& b, const Lanes* w) {
-  const __m256i a_re = re_of(a), a_im = im_of(a), b_re = re_of(b), b_im = im_of(b);
-  const __m256i hr_plus = _mm256_add_epi32(a_re, b_re);
-  const __m256i hi_minus = _mm256_sub_epi32(a_im, b_im);
-  const __m256i t1 = _mm256_srai_epi32(
-      _mm256_add_epi32(_mm256_madd_epi16(a, load(w[0])), _mm256_madd_epi16(b, load(w[1]))), 15);
-  const __m256i t2 = _mm256_srai_epi32(
-      _mm256_add_epi32(_mm256_madd_epi16(a, load(w[2])), _mm256_madd_epi16(b, load(w[3]))), 15);
-  const __m256i new_a_re = _mm256_srai_epi32(_mm256_add_epi32(hr_plus, t1), 1);
-  const __m256i new_a_im = _mm256_srai_epi32(_mm256_add_epi32(hi_minus, t2), 1);
-  a = slots(new_a_re, new_a_im);
-  b = slots(_mm256_sub_epi32(new_a_re, t1), _mm256_sub_epi32(new_a_im, hi_minus));
+  const __m256i x = _mm256_sub_epi32(_mm256_add_epi32(_mm256_madd_epi16(a, load(w[0])), _mm256_madd_epi16(b, load(w[1]))),
+                                     _mm256_madd_epi16(b, _mm256_set1_epi32(0x8000)));
+  const __m256i y = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(a, load(w[2])), _mm256_madd_epi16(b, load(w[3]))),
+                                     _mm256_madd_epi16(b, _mm256_set1_epi32(int32_t(0x80000000u))));
+  const __m256i new_a = _mm256_blend_epi16(_mm256_srli_epi32(x, 16), y, 0xAA);
+  const __m256i t1 = _mm256_sub_epi16(_mm256_srli_epi32(x, 15), _mm256_add_epi16(a, b));
+  const __m256i hi_minus = _mm256_sub_epi16(a, b);
+  b = _mm256_sub_epi16(new_a, _mm256_blend_epi16(t1, hi_minus, 0xAA));
+  a = new_a;
 }
 
 // Eight slots in reverse order.
@@ -227,14 +229,15 @@ TORMELD_AVX2 void transform(int16_t* data) {
   finish_dc(data);
 }
 
-// The split step's factors for pair k: of t1 on A and on B, of t2 on A and
-// on B. False where -sn or -cs does not fit 16 bits.
+// The split step's factors for pair k, for x: (sn + 32768, -cs) on A and
+// (-sn, -cs) on B; for y: (cs, sn + 32768) on A and (-cs, sn) on B. False
+// where one does not fit 16 bits.
 bool split_factors(int k, Lanes* factors, int lane) {
   const int sn = table_sn(k), cs = table_cs(k);
-  if (sn == -32768 || cs == -32768) return false;
-  factors[0][lane] = factor_pair(sn, -cs);
+  if (sn == -32768 || sn >= 0 || cs == -32768) return false;
+  factors[0][lane] = factor_pair(sn + 32768, -cs);
   factors[1][lane] = factor_pair(-sn, -cs);
-  factors[2][lane] = factor_pair(cs, sn);
+  factors[2][lane] = factor_pair(cs, sn + 32768);
   factors[3][lane] = factor_pair(-cs, sn);
   return true;
 }
