@@ -123,6 +123,53 @@ TORMELD_AVX2 void wide_stage(int16_t* data, int h) {
   }
 }
 
+// Two stages at once, h and h / 2 (h >= 16), on group g of stage h: four
+// vectors a quarter of the group apart, loaded and stored once. Stage h
+// turns them by pair g, stage h / 2 by pairs 2g and 2g + 1.
+template <bool outer_masked, bool inner_masked>
+TORMELD_AVX2 inline void two_stage_group(int16_t* group, int h, int g) {
+  const Tables& t = tables;
+  const __m256i all = _mm256_set1_epi32(-1);
+  const __m256i outer_s_r = _mm256_set1_epi32(int32_t(t.for_s_r[g]));
+  const __m256i outer_minus_s_i = _mm256_set1_epi32(int32_t(t.for_minus_s_i[g]));
+  const __m256i first_s_r = _mm256_set1_epi32(int32_t(t.for_s_r[2 * g]));
+  const __m256i first_minus_s_i = _mm256_set1_epi32(int32_t(t.for_minus_s_i[2 * g]));
+  const __m256i second_s_r = _mm256_set1_epi32(int32_t(t.for_s_r[2 * g + 1]));
+  const __m256i second_minus_s_i = _mm256_set1_epi32(int32_t(t.for_minus_s_i[2 * g + 1]));
+  const int quarter = h;  // h / 2 slots, in 16-bit elements
+  for (int i = 0; i < quarter; i += 16) {
+    int16_t* p = group + i;
+    __m256i v0 = load(p);
+    __m256i v1 = load(p + quarter);
+    __m256i v2 = load(p + 2 * quarter);
+    __m256i v3 = load(p + 3 * quarter);
+    butterflies<outer_masked>(v0, v2, outer_s_r, outer_minus_s_i, all);
+    butterflies<outer_masked>(v1, v3, outer_s_r, outer_minus_s_i, all);
+    butterflies<false>(v0, v1, first_s_r, first_minus_s_i, all);
+    butterflies<inner_masked>(v2, v3, second_s_r, second_minus_s_i, all);
+    store(p, v0);
+    store(p + quarter, v1);
+    store(p + 2 * quarter, v2);
+    store(p + 3 * quarter, v3);
+  }
+}
+
+// Stages h and h / 2; group 1 is negated in stage h (g = 1) and in stage
+// h / 2 (the second half of g = 0).
+TORMELD_AVX2 void two_stages(int16_t* data, int h) {
+  const int groups = tables.points / (2 * h);
+  for (int g = 0; g < groups; ++g) {
+    int16_t* group = data + 4 * h * g;
+    if (g == 0) {
+      two_stage_group<false, true>(group, h, g);
+    } else if (g == 1) {
+      two_stage_group<true, false>(group, h, g);
+    } else {
+      two_stage_group<false, false>(group, h, g);
+    }
+  }
+}
+
 // The last four stages (h = 8, 4, 2, 1) on block j of 16 slots, kept in two
 // registers throughout; masked for blocks 0 and 1, which hold group 1.
 template <bool masked>
@@ -217,7 +264,15 @@ TORMELD_AVX2 inline void split_rest(int16_t* data) {
 
 TORMELD_AVX2 void transform(int16_t* data) {
   const int points = tables.points;
-  for (int h = points / 2; h >= 16; h >>= 1) wide_stage(data, h);
+  int h = points / 2;
+  // Stages h = P/2 .. 16: one alone when their number is odd, the rest in twos.
+  int wide_stages = 0;
+  for (int w = h; w >= 16; w >>= 1) ++wide_stages;
+  if (wide_stages % 2 == 1) {
+    wide_stage(data, h);
+    h >>= 1;
+  }
+  for (; h >= 16; h >>= 2) two_stages(data, h);
   last_stages<true>(data, 0);
   last_stages<true>(data + 32, 1);
   for (int j = 2; j < points / 16; ++j) last_stages<false>(data + 32 * j, j);
