@@ -79,24 +79,26 @@ TORMELD_AVX2 inline __m256i slots(__m256i re, __m256i im) {
 
 // Eight butterflies A' = (A + B W) / 2, B' = (A - B W) / 2; lanes set in
 // negate have s_i from their factors rather than -s_i. With
-// t_r = s_r >> 15 and t_i = s_i >> 15, the new B.re = (re + t_r) >> 1 is
-// bits 16-31 of (re << 15) + s_r, the new B.im = (im - t_i) >> 1 bits 16-31
-// of (im << 15) + u with u = 0x7FFF - s_i, and -t_i = u >> 15; A' is then
-// B' - (t_r, -t_i) in 16-bit arithmetic.
+// t_r = s_r >> 15 and t_i = s_i >> 15, each new part is bits 16-31 of one
+// 32-bit sum: B.re = (re + t_r) >> 1 of (re << 15) + s_r, A.re =
+// B.re - t_r = (re - t_r) >> 1 of (re << 15) - s_r + 0x7FFF, B.im =
+// (im - t_i) >> 1 of (im << 15) - s_i + 0x7FFF and A.im = (im + t_i) >> 1
+// of (im << 15) + s_i.
 template <bool masked>
 TORMELD_AVX2 inline void butterflies(__m256i& a, __m256i& b, __m256i for_s_r, __m256i for_minus_s_i,
                                      __m256i negate) {
+  const __m256i round = _mm256_set1_epi32(0x7FFF);
   const __m256i minus_re_shifted = _mm256_madd_epi16(a, _mm256_set1_epi32(0x8000));
   const __m256i s_r = _mm256_madd_epi16(b, for_s_r);
   __m256i minus_s_i = _mm256_madd_epi16(b, for_minus_s_i);
   if (masked) minus_s_i = _mm256_sub_epi32(_mm256_xor_si256(minus_s_i, negate), negate);
-  const __m256i x = _mm256_sub_epi32(s_r, minus_re_shifted);
-  const __m256i u = _mm256_add_epi32(minus_s_i, _mm256_set1_epi32(0x7FFF));
   const __m256i im_shifted = _mm256_and_si256(_mm256_srai_epi32(a, 1), _mm256_set1_epi32(int32_t(0xFFFF8000u)));
-  const __m256i y = _mm256_add_epi32(im_shifted, u);
-  b = _mm256_blend_epi16(_mm256_srli_epi32(x, 16), y, 0xAA);
-  const __m256i t = _mm256_blend_epi16(_mm256_srli_epi32(s_r, 15), _mm256_slli_epi32(u, 1), 0xAA);
-  a = _mm256_sub_epi16(b, t);
+  const __m256i new_b_re = _mm256_sub_epi32(s_r, minus_re_shifted);
+  const __m256i new_a_re = _mm256_sub_epi32(_mm256_sub_epi32(round, minus_re_shifted), s_r);
+  const __m256i new_b_im = _mm256_add_epi32(_mm256_add_epi32(im_shifted, round), minus_s_i);
+  const __m256i new_a_im = _mm256_sub_epi32(im_shifted, minus_s_i);
+  b = _mm256_blend_epi16(_mm256_srli_epi32(new_b_re, 16), new_b_im, 0xAA);
+  a = _mm256_blend_epi16(_mm256_srli_epi32(new_a_re, 16), new_a_im, 0xAA);
 }
 
 // One stage of half-size h >= 8: each group turns by one broadcast pair.
