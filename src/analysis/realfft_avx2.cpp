@@ -172,35 +172,51 @@ TORMELD_AVX2 void two_stages(int16_t* data, int h) {
   }
 }
 
-// The last four stages (h = 8, 4, 2, 1) on block j of 16 slots, kept in two
-// registers throughout; masked for blocks 0 and 1, which hold group 1.
+// The last four stages (h = 8, 4, 2, 1) on blocks j and j + 1 of 16 slots
+// each, kept in registers throughout; the two blocks side by side give the
+// processor two independent chains. Masked for blocks 0 and 1, which hold
+// group 1.
 template <bool masked>
-TORMELD_AVX2 inline void last_stages(int16_t* block, int j) {
+TORMELD_AVX2 inline void last_stages(int16_t* blocks, int j) {
   const Tables& t = tables;
-  const Lanes* negate = t.block_negate[masked ? j : 0];
-  __m256i v0 = load(block);
-  __m256i v1 = load(block + 16);
-  // h = 8: v0 is A, v1 is B, group j.
-  butterflies<masked>(v0, v1, _mm256_set1_epi32(int32_t(t.for_s_r[j])),
-                      _mm256_set1_epi32(int32_t(t.for_minus_s_i[j])), load(negate[0]));
+  __m256i v0[2], v1[2], a[2], b[2];
+  for (int q = 0; q < 2; ++q) {
+    v0[q] = load(blocks + 32 * q);
+    v1[q] = load(blocks + 32 * q + 16);
+  }
+  // h = 8: v0 is A, v1 is B, group j + q.
+  for (int q = 0; q < 2; ++q)
+    butterflies<masked>(v0[q], v1[q], _mm256_set1_epi32(int32_t(t.for_s_r[j + q])),
+                        _mm256_set1_epi32(int32_t(t.for_minus_s_i[j + q])), load(t.block_negate[q][0]));
   // h = 4: the 128-bit halves.
-  __m256i a = _mm256_permute2x128_si256(v0, v1, 0x20);
-  __m256i b = _mm256_permute2x128_si256(v0, v1, 0x31);
-  butterflies<masked>(a, b, load(t.small_s_r[0][j]), load(t.small_minus_s_i[0][j]), load(negate[1]));
-  v0 = _mm256_permute2x128_si256(a, b, 0x20);
-  v1 = _mm256_permute2x128_si256(a, b, 0x31);
+  for (int q = 0; q < 2; ++q) {
+    a[q] = _mm256_permute2x128_si256(v0[q], v1[q], 0x20);
+    b[q] = _mm256_permute2x128_si256(v0[q], v1[q], 0x31);
+    butterflies<masked>(a[q], b[q], load(t.small_s_r[0][j + q]), load(t.small_minus_s_i[0][j + q]),
+                        load(t.block_negate[q][1]));
+  }
   // h = 2: 64-bit pairs of slots.
-  a = _mm256_unpacklo_epi64(v0, v1);
-  b = _mm256_unpackhi_epi64(v0, v1);
-  butterflies<masked>(a, b, load(t.small_s_r[1][j]), load(t.small_minus_s_i[1][j]), load(negate[2]));
-  v0 = _mm256_unpacklo_epi64(a, b);
-  v1 = _mm256_unpackhi_epi64(a, b);
+  for (int q = 0; q < 2; ++q) {
+    v0[q] = _mm256_permute2x128_si256(a[q], b[q], 0x20);
+    v1[q] = _mm256_permute2x128_si256(a[q], b[q], 0x31);
+    a[q] = _mm256_unpacklo_epi64(v0[q], v1[q]);
+    b[q] = _mm256_unpackhi_epi64(v0[q], v1[q]);
+    butterflies<masked>(a[q], b[q], load(t.small_s_r[1][j + q]), load(t.small_minus_s_i[1][j + q]),
+                        load(t.block_negate[q][2]));
+  }
   // h = 1: single slots.
-  a = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(v0), _mm256_castsi256_ps(v1), 0x88));
-  b = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(v0), _mm256_castsi256_ps(v1), 0xDD));
-  butterflies<masked>(a, b, load(t.small_s_r[2][j]), load(t.small_minus_s_i[2][j]), load(negate[3]));
-  store(block, _mm256_unpacklo_epi32(a, b));
-  store(block + 16, _mm256_unpackhi_epi32(a, b));
+  for (int q = 0; q < 2; ++q) {
+    v0[q] = _mm256_unpacklo_epi64(a[q], b[q]);
+    v1[q] = _mm256_unpackhi_epi64(a[q], b[q]);
+    a[q] = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(v0[q]), _mm256_castsi256_ps(v1[q]), 0x88));
+    b[q] = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(v0[q]), _mm256_castsi256_ps(v1[q]), 0xDD));
+    butterflies<masked>(a[q], b[q], load(t.small_s_r[2][j + q]), load(t.small_minus_s_i[2][j + q]),
+                        load(t.block_negate[q][3]));
+  }
+  for (int q = 0; q < 2; ++q) {
+    store(blocks + 32 * q, _mm256_unpacklo_epi32(a[q], b[q]));
+    store(blocks + 32 * q + 16, _mm256_unpackhi_epi32(a[q], b[q]));
+  }
 }
 
 // Pairs of the split step, lane by lane: A holds Z[k], B holds Z[P - k].
@@ -276,8 +292,7 @@ TORMELD_AVX2 void transform(int16_t* data) {
   }
   for (; h >= 16; h >>= 2) two_stages(data, h);
   last_stages<true>(data, 0);
-  last_stages<true>(data + 32, 1);
-  for (int j = 2; j < points / 16; ++j) last_stages<false>(data + 32 * j, j);
+  for (int j = 2; j < points / 16; j += 2) last_stages<false>(data + 32 * j, j);
 
   note_last_split_pair(data);
   const int columns = points / 8;
