@@ -25,14 +25,6 @@ namespace {
 
 using Lanes = std::array<uint32_t, 8>;
 
-// Two 16-bit factors in one 32-bit lane: lo multiplies re, hi multiplies im.
-uint32_t factor_pair(int lo, int hi) {
-  return uint32_t(uint16_t(int16_t(lo))) | (uint32_t(uint16_t(int16_t(hi))) << 16);
-}
-
-int16_t table_sn(int k) { return SinTable[BitReversed[k]]; }
-int16_t table_cs(int k) { return SinTable[BitReversed[k] + 1]; }
-
 // The three last stages (h = 4, 2, 1) work on blocks of 16 slots after a
 // shuffle; lane l of block j then belongs to group groups_per_block * j + lane_group[l].
 constexpr int small_stages = 3;
@@ -42,10 +34,7 @@ constexpr int lane_group[small_stages][8] = {
 
 struct Tables {
   int points = 0;
-  // Per table pair g: the factors of s_r = re * cs + im * sn and of
-  // -s_i = im * cs - re * sn (t_r = s_r >> 15, t_i = s_i >> 15). Pair 1 is
-  // (-32768, 0): -sn does not fit 16 bits there, so its factors give s_i and
-  // the butterflies negate the lanes of group 1.
+  // Per table pair g (see TurnFactors).
   std::vector<uint32_t> for_s_r, for_minus_s_i;
   std::vector<Lanes> small_s_r[small_stages], small_minus_s_i[small_stages];
   // Lanes of group 1 in blocks 0 and 1, for h = 8, 4, 2, 1.
@@ -58,6 +47,7 @@ struct Tables {
 };
 
 Tables tables;
+static_assert(negated_pair == 1, "the masks below are laid out for group 1");
 
 constexpr int rev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -301,34 +291,18 @@ TORMELD_AVX2 void transform(int16_t* data) {
   finish_dc(data);
 }
 
-// The split step's factors for pair k, for x: (sn + 32768, -cs) on A and
-// (-sn, -cs) on B; for y: (cs, sn + 32768) on A and (-cs, sn) on B. False
-// where one does not fit 16 bits.
-bool split_factors(int k, Lanes* factors, int lane) {
-  const int sn = table_sn(k), cs = table_cs(k);
-  if (sn == -32768 || sn >= 0 || cs == -32768) return false;
-  factors[0][lane] = factor_pair(sn + 32768, -cs);
-  factors[1][lane] = factor_pair(-sn, -cs);
-  factors[2][lane] = factor_pair(cs, sn + 32768);
-  factors[3][lane] = factor_pair(-cs, sn);
-  return true;
-}
-
 bool fill_tables() {
+  std::vector<TurnFactors> turns;
+  if (!turn_factors(turns)) return false;
   const int points = Points;
-  if (points < 64 || (points & (points - 1)) != 0) return false;
   Tables t;
   t.points = points;
-  // The stages use pairs 0 .. P/2 - 1; only pair 1 may have sn = -32768, and it must be (-32768, 0).
-  if (SinTable[2] != -32768 || SinTable[3] != 0) return false;
-  for (int g = 0; g < points / 2; ++g) {
-    const int sn = SinTable[2 * g], cs = SinTable[2 * g + 1];
-    if (g != 1 && sn == -32768) return false;
-    t.for_s_r.push_back(factor_pair(cs, sn));
-    t.for_minus_s_i.push_back(g == 1 ? factor_pair(sn, -cs) : factor_pair(-sn, cs));
+  for (const TurnFactors& turn : turns) {
+    t.for_s_r.push_back(turn.s_r);
+    t.for_minus_s_i.push_back(turn.minus_s_i);
   }
-  for (int j = 0; j < 2; ++j)
-    if (j == 1) t.block_negate[j][0].fill(0xFFFFFFFFu);
+  // Group 1 fills block 1 at h = 8 and parts of block 0 below.
+  t.block_negate[1][0].fill(0xFFFFFFFFu);
   for (int s = 0; s < small_stages; ++s) {
     for (int j = 0; j < points / 16; ++j) {
       Lanes r{}, i{};
@@ -336,7 +310,7 @@ bool fill_tables() {
         const int g = groups_per_block[s] * j + lane_group[s][l];
         r[l] = t.for_s_r[g];
         i[l] = t.for_minus_s_i[g];
-        if (g == 1) t.block_negate[j][s + 1][l] = 0xFFFFFFFFu;
+        if (g == negated_pair) t.block_negate[0][s + 1][l] = 0xFFFFFFFFu;
       }
       t.small_s_r[s].push_back(r);
       t.small_minus_s_i[s].push_back(i);
@@ -344,17 +318,20 @@ bool fill_tables() {
   }
   const int columns = points / 8;
   t.split.resize(4 * (columns / 2 - 1));
+  uint32_t w[4];
   for (int c = 1; c < columns / 2; ++c) {
     for (int m = 0; m < 8; ++m) {
       const int k = c + columns * rev3[m];
-      if (!split_factors(m % 2 == 0 ? k : points - k, &t.split[4 * (c - 1)], m)) return false;
+      if (!split_factors(m % 2 == 0 ? k : points - k, w)) return false;
+      for (int q = 0; q < 4; ++q) t.split[4 * (c - 1) + q][m] = w[q];
     }
   }
   for (int l = 0; l < 7; ++l) {
     const int k = l < 3 ? columns * (l + 1) : columns / 2 + columns * (l - 3);
     t.rest_a[l] = BitReversed[k];
     t.rest_b[l] = BitReversed[points - k];
-    if (!split_factors(k, t.split_rest, l)) return false;
+    if (!split_factors(k, w)) return false;
+    for (int q = 0; q < 4; ++q) t.split_rest[q][l] = w[q];
   }
   tables = std::move(t);
   return true;
