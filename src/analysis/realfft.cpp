@@ -129,10 +129,14 @@ FftPath active_path = FftPath::scalar;
 
 Transform transform_of(FftPath path) {
   switch (path) {
-    case FftPath::scalar: return transform<false>;
-    case FftPath::sse2: return realfft_sse2;
-    case FftPath::avx2: return fft_detail::realfft_avx2;
-    case FftPath::simd128: return fft_detail::realfft_simd128;
+    case FftPath::scalar:
+      return transform<false>;
+    case FftPath::sse2:
+      return realfft_sse2;
+    case FftPath::avx2:
+      return fft_detail::realfft_avx2;
+    case FftPath::simd128:
+      return fft_detail::realfft_simd128;
   }
   return transform<false>;
 }
@@ -181,25 +185,32 @@ void note_last_split_pair(const int16_t* data) {
 
 const char* fft_path_name(FftPath path) {
   switch (path) {
-    case FftPath::scalar: return "scalar";
-    case FftPath::sse2: return "sse2";
-    case FftPath::avx2: return "avx2";
-    case FftPath::simd128: return "simd128";
+    case FftPath::scalar:
+      return "scalar";
+    case FftPath::sse2:
+      return "sse2";
+    case FftPath::avx2:
+      return "avx2";
+    case FftPath::simd128:
+      return "simd128";
   }
   return "?";
 }
 
 bool fft_path_available(FftPath path) {
   switch (path) {
-    case FftPath::scalar: return true;
+    case FftPath::scalar:
+      return true;
     case FftPath::sse2:
 #if defined(__SSE2__)
       return true;
 #else
       return false;
 #endif
-    case FftPath::avx2: return avx2_ready;
-    case FftPath::simd128: return simd128_ready;
+    case FftPath::avx2:
+      return avx2_ready;
+    case FftPath::simd128:
+      return simd128_ready;
   }
   return false;
 }

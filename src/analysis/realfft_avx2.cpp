@@ -57,7 +57,9 @@ TORMELD_AVX2 inline __m256i load(const int16_t* p) {
 TORMELD_AVX2 inline __m256i load(const Lanes& lanes) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.data()));
 }
-TORMELD_AVX2 inline void store(int16_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+TORMELD_AVX2 inline void store(int16_t* p, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
 
 TORMELD_AVX2 inline __m256i re_of(__m256i v) { return _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16); }
 TORMELD_AVX2 inline __m256i im_of(__m256i v) { return _mm256_srai_epi32(v, 16); }
@@ -82,7 +84,8 @@ TORMELD_AVX2 inline void butterflies(__m256i& a, __m256i& b, __m256i for_s_r, __
   const __m256i s_r = _mm256_madd_epi16(b, for_s_r);
   __m256i minus_s_i = _mm256_madd_epi16(b, for_minus_s_i);
   if (masked) minus_s_i = _mm256_sub_epi32(_mm256_xor_si256(minus_s_i, negate), negate);
-  const __m256i im_shifted = _mm256_and_si256(_mm256_srai_epi32(a, 1), _mm256_set1_epi32(int32_t(0xFFFF8000u)));
+  const __m256i im_shifted =
+      _mm256_and_si256(_mm256_srai_epi32(a, 1), _mm256_set1_epi32(int32_t(0xFFFF8000u)));
   const __m256i new_b_re = _mm256_sub_epi32(s_r, minus_re_shifted);
   const __m256i new_a_re = _mm256_sub_epi32(_mm256_sub_epi32(round, minus_re_shifted), s_r);
   const __m256i new_b_im = _mm256_add_epi32(_mm256_add_epi32(im_shifted, round), minus_s_i);
@@ -198,8 +201,10 @@ TORMELD_AVX2 inline void last_stages(int16_t* blocks, int j) {
   for (int q = 0; q < 2; ++q) {
     v0[q] = _mm256_unpacklo_epi64(a[q], b[q]);
     v1[q] = _mm256_unpackhi_epi64(a[q], b[q]);
-    a[q] = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(v0[q]), _mm256_castsi256_ps(v1[q]), 0x88));
-    b[q] = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(v0[q]), _mm256_castsi256_ps(v1[q]), 0xDD));
+    a[q] =
+        _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(v0[q]), _mm256_castsi256_ps(v1[q]), 0x88));
+    b[q] =
+        _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(v0[q]), _mm256_castsi256_ps(v1[q]), 0xDD));
     butterflies<masked>(a[q], b[q], load(t.small_s_r[2][j + q]), load(t.small_minus_s_i[2][j + q]),
                         load(t.block_negate[q][3]));
   }
@@ -216,10 +221,12 @@ TORMELD_AVX2 inline void last_stages(int16_t* blocks, int j) {
 // (x >> 15) - HRplus, and the new B is A' - (t1, HIminus) in 16-bit
 // arithmetic. Factors as in split_factors.
 TORMELD_AVX2 inline void split_lanes(__m256i& a, __m256i& b, const Lanes* w) {
-  const __m256i x = _mm256_sub_epi32(_mm256_add_epi32(_mm256_madd_epi16(a, load(w[0])), _mm256_madd_epi16(b, load(w[1]))),
-                                     _mm256_madd_epi16(b, _mm256_set1_epi32(0x8000)));
-  const __m256i y = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(a, load(w[2])), _mm256_madd_epi16(b, load(w[3]))),
-                                     _mm256_madd_epi16(b, _mm256_set1_epi32(int32_t(0x80000000u))));
+  const __m256i x =
+      _mm256_sub_epi32(_mm256_add_epi32(_mm256_madd_epi16(a, load(w[0])), _mm256_madd_epi16(b, load(w[1]))),
+                       _mm256_madd_epi16(b, _mm256_set1_epi32(0x8000)));
+  const __m256i y =
+      _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(a, load(w[2])), _mm256_madd_epi16(b, load(w[3]))),
+                       _mm256_madd_epi16(b, _mm256_set1_epi32(int32_t(0x80000000u))));
   const __m256i new_a = _mm256_blend_epi16(_mm256_srli_epi32(x, 16), y, 0xAA);
   const __m256i t1 = _mm256_sub_epi16(_mm256_srli_epi32(x, 15), _mm256_add_epi16(a, b));
   const __m256i hi_minus = _mm256_sub_epi16(a, b);

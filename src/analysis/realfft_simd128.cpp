@@ -128,19 +128,20 @@ inline void last_stages(int16_t* block, int j) {
   // a holds slots 0, 1, 4, 5 and b slots 2, 3, 6, 7: pair them for h = 1.
   v0 = wasm_i32x4_shuffle(a, b, 0, 2, 4, 6);
   v1 = wasm_i32x4_shuffle(a, b, 1, 3, 5, 7);
-  butterflies<masked>(v0, v1, load(t.small_s_r[1][j]), load(t.small_minus_s_i[1][j]), load(t.block_negate[1]));
+  butterflies<masked>(v0, v1, load(t.small_s_r[1][j]), load(t.small_minus_s_i[1][j]),
+                      load(t.block_negate[1]));
   store(block, wasm_i32x4_shuffle(v0, v1, 0, 4, 2, 6));
   store(block + 8, wasm_i32x4_shuffle(v0, v1, 1, 5, 3, 7));
 }
 
 // Split pairs lane by lane, as split_lanes of the AVX2 path.
 inline void split_lanes(v128_t& a, v128_t& b, const Lanes* w) {
-  const v128_t x = wasm_i32x4_sub(
-      wasm_i32x4_add(wasm_i32x4_dot_i16x8(a, load(w[0])), wasm_i32x4_dot_i16x8(b, load(w[1]))),
-      wasm_i32x4_dot_i16x8(b, wasm_i32x4_splat(0x8000)));
-  const v128_t y = wasm_i32x4_add(
-      wasm_i32x4_add(wasm_i32x4_dot_i16x8(a, load(w[2])), wasm_i32x4_dot_i16x8(b, load(w[3]))),
-      wasm_i32x4_dot_i16x8(b, wasm_i32x4_splat(int32_t(0x80000000u))));
+  const v128_t x =
+      wasm_i32x4_sub(wasm_i32x4_add(wasm_i32x4_dot_i16x8(a, load(w[0])), wasm_i32x4_dot_i16x8(b, load(w[1]))),
+                     wasm_i32x4_dot_i16x8(b, wasm_i32x4_splat(0x8000)));
+  const v128_t y =
+      wasm_i32x4_add(wasm_i32x4_add(wasm_i32x4_dot_i16x8(a, load(w[2])), wasm_i32x4_dot_i16x8(b, load(w[3]))),
+                     wasm_i32x4_dot_i16x8(b, wasm_i32x4_splat(int32_t(0x80000000u))));
   const v128_t new_a = halves(wasm_u32x4_shr(x, 16), y);
   const v128_t t1 = wasm_i16x8_sub(wasm_u32x4_shr(x, 15), wasm_i16x8_add(a, b));
   const v128_t hi_minus = wasm_i16x8_sub(a, b);

@@ -208,13 +208,14 @@ TEST_P(FftPathTest, LeavesTheSplitWorkingValuesOfTheLastPair) {
                                            analysis::HIminus};
   analysis::HRplus = analysis::HRminus = analysis::HIplus = analysis::HIminus = 12345;
   transformed(input);
-  EXPECT_EQ((std::array<int32_t, 4>{analysis::HRplus, analysis::HRminus, analysis::HIplus, analysis::HIminus}),
-            expected);
+  EXPECT_EQ(
+      (std::array<int32_t, 4>{analysis::HRplus, analysis::HRminus, analysis::HIplus, analysis::HIminus}),
+      expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fft, FftPathTest,
-                         testing::Values(analysis::FftPath::scalar, analysis::FftPath::sse2, analysis::FftPath::avx2,
-                                         analysis::FftPath::simd128),
+                         testing::Values(analysis::FftPath::scalar, analysis::FftPath::sse2,
+                                         analysis::FftPath::avx2, analysis::FftPath::simd128),
                          [](const testing::TestParamInfo<analysis::FftPath>& info) {
                            return std::string(analysis::fft_path_name(info.param));
                          });

@@ -1,6 +1,8 @@
 // Built with emscripten: every path of realfft this build has against the
 // scalar path, bit for bit, on the blocks that meet the extreme values.
 // Stands in for the run-time the FFT tables are allocated through.
+#include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -57,13 +59,30 @@ std::vector<Block> hard_blocks() {
   return blocks;
 }
 
+// Best time of one transform (with the copy of its block) over many runs.
+double best_ns(void (*transform)(int16_t*), const Block& input) {
+  Block work(N);
+  double best = 1e12;
+  for (int trial = 0; trial < 300; ++trial) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100; ++i) {
+      std::memcpy(work.data(), input.data(), N * sizeof(int16_t));
+      transform(work.data());
+    }
+    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+    best = std::min(best, took.count() / 100);
+  }
+  return best;
+}
+
 }  // namespace
 
 int main() {
   analysis::InitializeFFT(N);
   const std::vector<Block> blocks = hard_blocks();
   int checked = 0, failed = 0;
-  for (analysis::FftPath path : {analysis::FftPath::simd128, analysis::FftPath::sse2, analysis::FftPath::avx2}) {
+  for (analysis::FftPath path :
+       {analysis::FftPath::simd128, analysis::FftPath::sse2, analysis::FftPath::avx2}) {
     const char* name = analysis::fft_path_name(path);
     if (!analysis::select_fft_path(path)) {
       std::printf("%s: not in this build\n", name);
@@ -79,6 +98,12 @@ int main() {
     std::printf("%s: %zu blocks, %d differ from the scalar path\n", name, blocks.size(), differ);
     ++checked;
     failed += differ != 0;
+  }
+  if (analysis::select_fft_path(analysis::FftPath::simd128)) {
+    const double scalar = best_ns(analysis::realfft_scalar, blocks[600]);
+    const double simd = best_ns(analysis::realfft, blocks[600]);
+    std::printf("one transform, best of 300 x 100: scalar %.0f ns, simd128 %.0f ns (%.2fx)\n", scalar, simd,
+                simd / scalar);
   }
   if (checked == 0 || analysis::fft_path_available(analysis::FftPath::simd128) == false) {
     std::printf("the simd128 path was not built\n");
