@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "analysis/fft.h"
+#include "analysis/realfft_paths.h"
 #include "bench_input.h"
 #include "peer_ffts.h"
 
@@ -19,8 +20,10 @@ void transform_copy(Samples& work) {
   analysis::realfft(work.data());
 }
 
+// The path realfft takes by default (the fastest this processor has).
 void BM_realfft(benchmark::State& state) {
   bench::prepare_analysis();
+  state.SetLabel(analysis::fft_path_name(analysis::fft_path()));
   Samples work{};
   for (auto _ : state) {
     transform_copy(work);
@@ -29,6 +32,26 @@ void BM_realfft(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_realfft);
+
+// Each path forced in turn: 0 scalar, 1 SSE2, 2 AVX2, 3 SIMD128.
+void BM_realfft_path(benchmark::State& state) {
+  bench::prepare_analysis();
+  const auto path = static_cast<analysis::FftPath>(state.range(0));
+  const analysis::FftPath chosen = analysis::fft_path();
+  if (!analysis::select_fft_path(path)) {
+    state.SkipWithError("path not available on this processor or build");
+    return;
+  }
+  state.SetLabel(analysis::fft_path_name(path));
+  Samples work{};
+  for (auto _ : state) {
+    transform_copy(work);
+    benchmark::DoNotOptimize(work.data());
+    benchmark::ClobberMemory();
+  }
+  analysis::select_fft_path(chosen);
+}
+BENCHMARK(BM_realfft_path)->DenseRange(0, 3);
 
 void run_peer(benchmark::State& state, std::unique_ptr<bench::PeerFft> peer) {
   if (!peer) {
@@ -53,6 +76,7 @@ BENCHMARK(BM_fftwf_r2c_measure);
 // of each.
 void BM_realfft_ratio(benchmark::State& state) {
   bench::prepare_analysis();
+  state.SetLabel(analysis::fft_path_name(analysis::fft_path()));
   auto kiss = bench::make_kissfft_real();
   auto fftw = bench::make_fftw_real();
   if (!kiss || !fftw) {

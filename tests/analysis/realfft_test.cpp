@@ -7,6 +7,10 @@
 #include "analysis/realfft_paths.h"
 #include "analysis_fixture.h"
 
+namespace analysis {
+void PrintTo(FftPath path, std::ostream* os) { *os << fft_path_name(path); }
+}  // namespace analysis
+
 namespace {
 
 using namespace analysis_test;
