@@ -23,7 +23,7 @@ namespace analysis::fft_detail {
 
 namespace {
 
-using Lanes = std::array<uint32_t, 8>;
+using Lanes = LaneFactors<8>;
 
 // The three last stages (h = 4, 2, 1) work on blocks of 16 slots after a
 // shuffle; lane l of block j then belongs to group groups_per_block * j + lane_group[l].
@@ -34,8 +34,7 @@ constexpr int lane_group[small_stages][8] = {
 
 struct Tables {
   int points = 0;
-  // Per table pair g (see TurnFactors).
-  std::vector<uint32_t> for_s_r, for_minus_s_i;
+  std::vector<TurnFactors> turns;  // per table pair
   std::vector<Lanes> small_s_r[small_stages], small_minus_s_i[small_stages];
   // Lanes of group 1 in blocks 0 and 1, for h = 8, 4, 2, 1.
   Lanes block_negate[2][small_stages + 1]{};
@@ -102,8 +101,8 @@ TORMELD_AVX2 void wide_stage(int16_t* data, int h) {
   for (int g = 0; g < groups; ++g) {
     int16_t* a = data + 4 * h * g;
     int16_t* b = a + 2 * h;
-    const __m256i for_s_r = _mm256_set1_epi32(int32_t(t.for_s_r[g]));
-    const __m256i for_minus_s_i = _mm256_set1_epi32(int32_t(t.for_minus_s_i[g]));
+    const __m256i for_s_r = _mm256_set1_epi32(int32_t(t.turns[g].s_r));
+    const __m256i for_minus_s_i = _mm256_set1_epi32(int32_t(t.turns[g].minus_s_i));
     for (int i = 0; i < 2 * h; i += 16) {
       __m256i va = load(a + i);
       __m256i vb = load(b + i);
@@ -125,12 +124,12 @@ template <bool outer_masked, bool inner_masked>
 TORMELD_AVX2 inline void two_stage_group(int16_t* group, int h, int g) {
   const Tables& t = tables;
   const __m256i all = _mm256_set1_epi32(-1);
-  const __m256i outer_s_r = _mm256_set1_epi32(int32_t(t.for_s_r[g]));
-  const __m256i outer_minus_s_i = _mm256_set1_epi32(int32_t(t.for_minus_s_i[g]));
-  const __m256i first_s_r = _mm256_set1_epi32(int32_t(t.for_s_r[2 * g]));
-  const __m256i first_minus_s_i = _mm256_set1_epi32(int32_t(t.for_minus_s_i[2 * g]));
-  const __m256i second_s_r = _mm256_set1_epi32(int32_t(t.for_s_r[2 * g + 1]));
-  const __m256i second_minus_s_i = _mm256_set1_epi32(int32_t(t.for_minus_s_i[2 * g + 1]));
+  const __m256i outer_s_r = _mm256_set1_epi32(int32_t(t.turns[g].s_r));
+  const __m256i outer_minus_s_i = _mm256_set1_epi32(int32_t(t.turns[g].minus_s_i));
+  const __m256i first_s_r = _mm256_set1_epi32(int32_t(t.turns[2 * g].s_r));
+  const __m256i first_minus_s_i = _mm256_set1_epi32(int32_t(t.turns[2 * g].minus_s_i));
+  const __m256i second_s_r = _mm256_set1_epi32(int32_t(t.turns[2 * g + 1].s_r));
+  const __m256i second_minus_s_i = _mm256_set1_epi32(int32_t(t.turns[2 * g + 1].minus_s_i));
   const int quarter = h;  // h / 2 slots, in 16-bit elements
   for (int i = 0; i < quarter; i += 16) {
     int16_t* p = group + i;
@@ -179,8 +178,8 @@ TORMELD_AVX2 inline void last_stages(int16_t* blocks, int j) {
   }
   // h = 8: v0 is A, v1 is B, group j + q.
   for (int q = 0; q < 2; ++q)
-    butterflies<masked>(v0[q], v1[q], _mm256_set1_epi32(int32_t(t.for_s_r[j + q])),
-                        _mm256_set1_epi32(int32_t(t.for_minus_s_i[j + q])), load(t.block_negate[q][0]));
+    butterflies<masked>(v0[q], v1[q], _mm256_set1_epi32(int32_t(t.turns[j + q].s_r)),
+                        _mm256_set1_epi32(int32_t(t.turns[j + q].minus_s_i)), load(t.block_negate[q][0]));
   // h = 4: the 128-bit halves.
   for (int q = 0; q < 2; ++q) {
     a[q] = _mm256_permute2x128_si256(v0[q], v1[q], 0x20);
@@ -299,40 +298,18 @@ TORMELD_AVX2 void transform(int16_t* data) {
 }
 
 bool fill_tables() {
-  std::vector<TurnFactors> turns;
-  if (!turn_factors(turns)) return false;
-  const int points = Points;
   Tables t;
+  if (!turn_factors(t.turns)) return false;
+  const int points = Points;
   t.points = points;
-  for (const TurnFactors& turn : turns) {
-    t.for_s_r.push_back(turn.s_r);
-    t.for_minus_s_i.push_back(turn.minus_s_i);
-  }
   // Group 1 fills block 1 at h = 8 and parts of block 0 below.
   t.block_negate[1][0].fill(0xFFFFFFFFu);
-  for (int s = 0; s < small_stages; ++s) {
-    for (int j = 0; j < points / 16; ++j) {
-      Lanes r{}, i{};
-      for (int l = 0; l < 8; ++l) {
-        const int g = groups_per_block[s] * j + lane_group[s][l];
-        r[l] = t.for_s_r[g];
-        i[l] = t.for_minus_s_i[g];
-        if (g == negated_pair) t.block_negate[0][s + 1][l] = 0xFFFFFFFFu;
-      }
-      t.small_s_r[s].push_back(r);
-      t.small_minus_s_i[s].push_back(i);
-    }
-  }
+  for (int s = 0; s < small_stages; ++s)
+    lane_turns(t.turns, points / 16, groups_per_block[s], lane_group[s], t.small_s_r[s], t.small_minus_s_i[s],
+               t.block_negate[0][s + 1]);
+  if (!split_column_factors(t.split, rev3)) return false;
   const int columns = points / 8;
-  t.split.resize(4 * (columns / 2 - 1));
   uint32_t w[4];
-  for (int c = 1; c < columns / 2; ++c) {
-    for (int m = 0; m < 8; ++m) {
-      const int k = c + columns * rev3[m];
-      if (!split_factors(m % 2 == 0 ? k : points - k, w)) return false;
-      for (int q = 0; q < 4; ++q) t.split[4 * (c - 1) + q][m] = w[q];
-    }
-  }
   for (int l = 0; l < 7; ++l) {
     const int k = l < 3 ? columns * (l + 1) : columns / 2 + columns * (l - 3);
     t.rest_a[l] = BitReversed[k];

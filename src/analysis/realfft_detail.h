@@ -1,8 +1,12 @@
 // What the vector paths of realfft share with the scalar one.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "analysis/fft.h"
 
 namespace analysis::fft_detail {
 
@@ -47,6 +51,50 @@ bool turn_factors(std::vector<TurnFactors>& turns);
 // on B for x = s1 + (HRplus << 15); (cs, sn + 32768) on A and (-cs, sn) on B
 // for y = s2 + (HIminus << 15). False where one does not fit 16 bits.
 bool split_factors(int k, uint32_t factors[4]);
+
+template <std::size_t lanes>
+using LaneFactors = std::array<uint32_t, lanes>;
+
+// The turns of a stage worked on shuffled blocks: lane l of block j turns by
+// pair groups_per_block * j + lane_group[l]; negate gets all ones in the
+// lanes of block 0 in the negated group.
+template <std::size_t lanes>
+void lane_turns(const std::vector<TurnFactors>& turns, int blocks, int groups_per_block,
+                const int* lane_group, std::vector<LaneFactors<lanes>>& s_r,
+                std::vector<LaneFactors<lanes>>& minus_s_i, LaneFactors<lanes>& negate) {
+  for (int j = 0; j < blocks; ++j) {
+    LaneFactors<lanes> r{}, i{};
+    for (std::size_t l = 0; l < lanes; ++l) {
+      const int g = groups_per_block * j + lane_group[l];
+      r[l] = turns[g].s_r;
+      i[l] = turns[g].minus_s_i;
+      if (g == negated_pair) negate[l] = 0xFFFFFFFFu;
+    }
+    s_r.push_back(r);
+    minus_s_i.push_back(i);
+  }
+}
+
+// The split step on vectors of `lanes` slots arranges k = c + C rev(m)
+// (C = P / lanes, rev over log2(lanes) bits): lane m of column c holds Z[k],
+// and its partner Z[P - k] is lane lanes - 1 - m of column C - c. Factors of
+// the column pairs c = 1 .. C/2 - 1, four per pair (as split_factors), each
+// for the smaller k of its lane: k for even m, P - k for odd m.
+template <std::size_t lanes>
+bool split_column_factors(std::vector<LaneFactors<lanes>>& out, const int* rev) {
+  const int points = Points;
+  const int columns = points / int(lanes);
+  out.assign(4 * (columns / 2 - 1), LaneFactors<lanes>{});
+  uint32_t w[4];
+  for (int c = 1; c < columns / 2; ++c) {
+    for (std::size_t m = 0; m < lanes; ++m) {
+      const int k = c + columns * rev[m];
+      if (!split_factors(m % 2 == 0 ? k : points - k, w)) return false;
+      for (int q = 0; q < 4; ++q) out[4 * (c - 1) + q][m] = w[q];
+    }
+  }
+  return true;
+}
 
 // Each vector path: whether the processor has it, building its tables from
 // SinTable (false when it cannot serve them), and the transform itself.

@@ -17,11 +17,11 @@ namespace analysis::fft_detail {
 
 namespace {
 
-using Lanes = std::array<uint32_t, 4>;
+using Lanes = LaneFactors<4>;
 
 struct Tables {
   int points = 0;
-  std::vector<uint32_t> for_s_r, for_minus_s_i;  // per table pair (see TurnFactors)
+  std::vector<TurnFactors> turns;  // per table pair
   // The last two stages (h = 2, 1) on blocks of 8 slots: per block, the
   // factors of each lane, and the lanes of block 0 in the negated group.
   std::vector<Lanes> small_s_r[2], small_minus_s_i[2];
@@ -66,9 +66,10 @@ template <bool outer_masked, bool inner_masked>
 inline void two_stage_group(int16_t* group, int h, int g) {
   const Tables& t = tables;
   const v128_t all = wasm_i32x4_splat(-1);
-  const v128_t outer_s_r = splat(t.for_s_r[g]), outer_minus_s_i = splat(t.for_minus_s_i[g]);
-  const v128_t first_s_r = splat(t.for_s_r[2 * g]), first_minus_s_i = splat(t.for_minus_s_i[2 * g]);
-  const v128_t second_s_r = splat(t.for_s_r[2 * g + 1]), second_minus_s_i = splat(t.for_minus_s_i[2 * g + 1]);
+  const v128_t outer_s_r = splat(t.turns[g].s_r), outer_minus_s_i = splat(t.turns[g].minus_s_i);
+  const v128_t first_s_r = splat(t.turns[2 * g].s_r), first_minus_s_i = splat(t.turns[2 * g].minus_s_i);
+  const v128_t second_s_r = splat(t.turns[2 * g + 1].s_r),
+               second_minus_s_i = splat(t.turns[2 * g + 1].minus_s_i);
   const int quarter = h;  // h / 2 slots, in 16-bit elements
   for (int i = 0; i < quarter; i += 8) {
     int16_t* p = group + i;
@@ -103,7 +104,7 @@ void wide_stage(int16_t* data, int h) {
   for (int g = 0; g < tables.points / (2 * h); ++g) {
     int16_t* a = data + 4 * h * g;
     int16_t* b = a + 2 * h;
-    const v128_t for_s_r = splat(tables.for_s_r[g]), for_minus_s_i = splat(tables.for_minus_s_i[g]);
+    const v128_t for_s_r = splat(tables.turns[g].s_r), for_minus_s_i = splat(tables.turns[g].minus_s_i);
     for (int i = 0; i < 2 * h; i += 8) {
       v128_t va = load(a + i), vb = load(b + i);
       if (g == negated_pair) {
@@ -192,38 +193,13 @@ void transform(int16_t* data) {
 
 bool fill_tables() {
   static_assert(negated_pair == 1, "the masks below are laid out for group 1");
-  std::vector<TurnFactors> turns;
-  if (!turn_factors(turns)) return false;
-  const int points = Points;
   Tables t;
-  t.points = points;
-  for (const TurnFactors& turn : turns) {
-    t.for_s_r.push_back(turn.s_r);
-    t.for_minus_s_i.push_back(turn.minus_s_i);
-  }
-  for (int s = 0; s < 2; ++s) {
-    for (int j = 0; j < points / 8; ++j) {
-      Lanes r{}, i{};
-      for (int l = 0; l < 4; ++l) {
-        const int g = groups_per_block[s] * j + lane_group[s][l];
-        r[l] = t.for_s_r[g];
-        i[l] = t.for_minus_s_i[g];
-        if (g == negated_pair) t.block_negate[s][l] = 0xFFFFFFFFu;
-      }
-      t.small_s_r[s].push_back(r);
-      t.small_minus_s_i[s].push_back(i);
-    }
-  }
-  const int columns = points / 4;
-  t.split.resize(4 * (columns / 2 - 1));
-  uint32_t w[4];
-  for (int c = 1; c < columns / 2; ++c) {
-    for (int m = 0; m < 4; ++m) {
-      const int k = c + columns * rev2[m];
-      if (!split_factors(m % 2 == 0 ? k : points - k, w)) return false;
-      for (int q = 0; q < 4; ++q) t.split[4 * (c - 1) + q][m] = w[q];
-    }
-  }
+  if (!turn_factors(t.turns)) return false;
+  t.points = Points;
+  for (int s = 0; s < 2; ++s)
+    lane_turns(t.turns, t.points / 8, groups_per_block[s], lane_group[s], t.small_s_r[s],
+               t.small_minus_s_i[s], t.block_negate[s]);
+  if (!split_column_factors(t.split, rev2)) return false;
   tables = std::move(t);
   return true;
 }
