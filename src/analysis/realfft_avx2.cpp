@@ -278,15 +278,8 @@ TORMELD_AVX2 inline void split_rest(int16_t* data) {
 
 TORMELD_AVX2 void transform(int16_t* data) {
   const int points = tables.points;
-  int h = points / 2;
-  // Stages h = P/2 .. 16: one alone when their number is odd, the rest in twos.
-  int wide_stages = 0;
-  for (int w = h; w >= 16; w >>= 1) ++wide_stages;
-  if (wide_stages % 2 == 1) {
-    wide_stage(data, h);
-    h >>= 1;
-  }
-  for (; h >= 16; h >>= 2) two_stages(data, h);
+  wide_stages(
+      points, 16, [data](int h) { wide_stage(data, h); }, [data](int h) { two_stages(data, h); });
   last_stages<true>(data, 0);
   for (int j = 2; j < points / 16; j += 2) last_stages<false>(data + 32 * j, j);
 

@@ -96,6 +96,20 @@ bool split_column_factors(std::vector<LaneFactors<lanes>>& out, const int* rev) 
   return true;
 }
 
+// Runs the complex stages h = P/2 .. lowest: the first alone (one(h)) when
+// their number is odd, the rest two at a time (two(h) runs h and h / 2).
+template <typename One, typename Two>
+void wide_stages(int points, int lowest, One one, Two two) {
+  int h = points / 2;
+  int count = 0;
+  for (int w = h; w >= lowest; w >>= 1) ++count;
+  if (count % 2 == 1) {
+    one(h);
+    h >>= 1;
+  }
+  for (; h >= lowest; h >>= 2) two(h);
+}
+
 // Each vector path: whether the processor has it, building its tables from
 // SinTable (false when it cannot serve them), and the transform itself.
 bool avx2_supported();

@@ -169,15 +169,8 @@ inline void split_columns(int16_t* data, int c, int pair) {
 
 void transform(int16_t* data) {
   const int points = tables.points;
-  // Stages h = P/2 .. 4: one alone when their number is odd, the rest in twos.
-  int h = points / 2;
-  int wide_stages = 0;
-  for (int w = h; w >= 4; w >>= 1) ++wide_stages;
-  if (wide_stages % 2 == 1) {
-    wide_stage(data, h);
-    h >>= 1;
-  }
-  for (; h >= 4; h >>= 2) two_stages(data, h);
+  wide_stages(
+      points, 4, [data](int h) { wide_stage(data, h); }, [data](int h) { two_stages(data, h); });
   last_stages<true>(data, 0);
   for (int j = 1; j < points / 8; ++j) last_stages<false>(data + 16 * j, j);
 
