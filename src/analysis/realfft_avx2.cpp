@@ -60,14 +60,6 @@ TORMELD_AVX2 inline void store(int16_t* p, __m256i v) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
-TORMELD_AVX2 inline __m256i re_of(__m256i v) { return _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16); }
-TORMELD_AVX2 inline __m256i im_of(__m256i v) { return _mm256_srai_epi32(v, 16); }
-
-// Slots from the low 16 bits of re and of im.
-TORMELD_AVX2 inline __m256i slots(__m256i re, __m256i im) {
-  return _mm256_blend_epi16(re, _mm256_slli_epi32(im, 16), 0xAA);
-}
-
 // Eight butterflies A' = (A + B W) / 2, B' = (A - B W) / 2; lanes set in
 // negate have s_i from their factors rather than -s_i. With
 // t_r = s_r >> 15 and t_i = s_i >> 15, each new part is bits 16-31 of one

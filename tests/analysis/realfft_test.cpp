@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <random>
 
 #include "analysis/fft.h"
@@ -162,6 +163,7 @@ class FftPathTest : public testing::TestWithParam<analysis::FftPath> {
  protected:
   void SetUp() override {
     ensure_tables();
+    chosen_ = analysis::fft_path();
     if (!analysis::fft_path_available(GetParam()))
       GTEST_SKIP() << analysis::fft_path_name(GetParam()) << " is not available on this processor or build";
     ASSERT_TRUE(analysis::select_fft_path(GetParam()));
@@ -169,7 +171,7 @@ class FftPathTest : public testing::TestWithParam<analysis::FftPath> {
   void TearDown() override { analysis::select_fft_path(chosen_); }
 
  private:
-  analysis::FftPath chosen_ = analysis::fft_path();
+  analysis::FftPath chosen_ = analysis::FftPath::scalar;
 };
 
 std::vector<Block> hard_blocks() {
@@ -179,7 +181,7 @@ std::vector<Block> hard_blocks() {
                                block_of([](int n) { return (n / 8) % 2 == 0 ? 32767 : -32768; })};
   // Every slot alone at each extreme, so that each lane of each stage and of
   // the split meets the extreme values.
-  for (int n = 0; n < N; n += 1) {
+  for (int n = 0; n < N; ++n) {
     Block b{};
     b[n] = n % 2 == 0 ? -32768 : 32767;
     blocks.push_back(b);
@@ -205,7 +207,7 @@ TEST_P(FftPathTest, AgreesWithTheScalarPathBitForBit) {
 
 // The split step leaves its working values as those of its last pair.
 TEST_P(FftPathTest, LeavesTheSplitWorkingValuesOfTheLastPair) {
-  const Block input = hard_blocks()[60];
+  const Block input = hard_blocks().back();
   Block scalar = input;
   analysis::realfft_scalar(scalar.data());
   const std::array<int32_t, 4> expected = {analysis::HRplus, analysis::HRminus, analysis::HIplus,
@@ -215,6 +217,20 @@ TEST_P(FftPathTest, LeavesTheSplitWorkingValuesOfTheLastPair) {
   EXPECT_EQ(
       (std::array<int32_t, 4>{analysis::HRplus, analysis::HRminus, analysis::HIplus, analysis::HIminus}),
       expected);
+}
+
+// Unless told otherwise, realfft takes the fastest path it has.
+TEST(FftPaths, TheFastestAvailablePathIsTheDefault) {
+  ensure_tables();
+  if (std::getenv("TORMELD_FFT_PATH") != nullptr) GTEST_SKIP() << "TORMELD_FFT_PATH chooses the path";
+  analysis::FftPath fastest = analysis::FftPath::scalar;
+  for (analysis::FftPath path :
+       {analysis::FftPath::sse2, analysis::FftPath::simd128, analysis::FftPath::avx2})
+    if (analysis::fft_path_available(path)) fastest = path;
+  EXPECT_EQ(analysis::fft_path(), fastest);
+#if defined(__x86_64__)
+  EXPECT_EQ(analysis::fft_path_available(analysis::FftPath::avx2), __builtin_cpu_supports("avx2") != 0);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Fft, FftPathTest,
