@@ -29,6 +29,9 @@
 #ifdef TORMELD_SIM_WINDOW
 #include <SDL.h>
 #endif
+#ifdef TORMELD_SIM_VIDEO
+#include "machines/sim/video/video_recorder.h"
+#endif
 
 namespace {
 
@@ -159,6 +162,14 @@ int main(int argc, char** argv) {
 #endif
   sim::PreparedRun run;
   if (!sim::prepare_run(options, std::filesystem::current_path(), run, error)) return usage_error(error);
+#ifdef TORMELD_SIM_VIDEO
+  sim::VideoPlan video_plan;
+  if (!sim::prepare_video(options, std::filesystem::current_path(), run, video_plan, error))
+    return usage_error(error);
+#else
+  if (!options.video.file.empty() || options.video.any_setting)
+    return usage_error("--video is not available in this build");
+#endif
 
   std::unique_ptr<common::LiveView> view;
 #ifdef TORMELD_SIM_WINDOW
@@ -186,6 +197,14 @@ int main(int argc, char** argv) {
   if (trace.active()) run.setup.trace = [&trace](const std::string& line) { trace.line(line); };
   if (pclog.active()) pc::set_log_sink([&pclog](std::string_view line) { pclog.line(line); });
   run.setup.view = view.get();
+#ifdef TORMELD_SIM_VIDEO
+  std::unique_ptr<sim::VideoRecorder> recorder;
+  if (!video_plan.path.empty()) {
+    recorder = sim::VideoRecorder::open(video_plan, error);
+    if (!recorder) return usage_error(error);
+    run.setup.recorder = recorder.get();
+  }
+#endif
   run.setup.report_error = [](const std::string& message) {
     std::fprintf(stderr, "tormeld-sim: %s\n", message.c_str());
   };
@@ -198,6 +217,12 @@ int main(int argc, char** argv) {
   pc::set_log_sink(nullptr);
 
   bool written = sim_machine.outputs_ok();
+#ifdef TORMELD_SIM_VIDEO
+  if (recorder && !recorder->finish(error)) {
+    std::fprintf(stderr, "tormeld-sim: %s\n", error.c_str());
+    written = false;
+  }
+#endif
   for (Output* out : {&trace, &pclog}) {
     if (!out->close(error)) {
       std::fprintf(stderr, "tormeld-sim: %s\n", error.c_str());

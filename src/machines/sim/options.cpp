@@ -84,6 +84,7 @@ bool parse_checked(const std::string& name, const std::string& value, Options& o
   uint64_t n = 0;
   if (name == "--shot") return parse_shot(value, options, error);
   if (name == "--kit-fail") return parse_kit_failure(value, options, error);
+  if (is_video_option(name)) return parse_video_option(name, value, options.video, error);
   if (name == "--frames") {
     if (!positive(name, value, max_frames, n, error)) return false;
     options.frames = n;
@@ -100,7 +101,7 @@ bool parse_checked(const std::string& name, const std::string& value, Options& o
 bool takes_checked_value(const std::string& name) {
   for (const char* known : {"--shot", "--kit-fail", "--frames", "--alloc-fail", "--frame-delay"})
     if (name == known) return true;
-  return false;
+  return is_video_option(name);
 }
 
 }  // namespace
@@ -170,6 +171,20 @@ Runs TORMELD on a simulated PC whose clock moves only while the program waits.
   --alloc-fail N      make the Nth farmalloc of the run fail
   --pclog FILE|-      log what the program asks of the PC, one line each
   --frame-delay MS    add MS virtual milliseconds to each processed frame
+  --video FILE        write every frame and the sound into a video file:
+                      .mp4 (H.264 + AAC), .webm (VP9 + Opus) or .mkv
+                      (lossless RGB H.264 + FLAC); the run lasts as long as
+                      the --mic sound file unless --frames is given
+  --video-scale N     whole-number scale of the screen, 1 to 8 (default 2)
+  --video-fit WxH     the largest whole scale that fits WxH, centred on black
+  --video-quality Q   constant rate factor (.mp4 0-51, default 20;
+                      .webm 0-63, default 32)
+  --video-preset P    encoder speed: .mp4/.mkv ultrafast ... veryslow,
+                      .webm 0 (best) to 8 (fastest)
+  --video-threads N   encoder threads (default 0: the encoder's choice)
+  --video-audio original|analysed|none
+                      the sound track: the --mic file as it is (default),
+                      the 22050 Hz mono input the program heard, or none
   --help              show this text
 
 Exit status: the program's own; 2 for bad options, sources or scripts.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "machines/sim/sim_machine.h"
+#include "machines/sim/video_options.h"
 
 namespace sim {
 
@@ -31,6 +32,7 @@ struct Options {
   int alloc_fail = 0;  // the Nth farmalloc fails (0 = none)
   std::string pclog;   // "-" = standard output
   uint64_t frame_delay_ms = 0;
+  VideoOptions video;
   bool help = false;
 };
 

@@ -114,6 +114,7 @@ void SimMachine::deliver_until(uint64_t t) {
     setup_.aux->render(delivered_, aux_mono_.data(), n);
     for (std::size_t i = 0; i < n; ++i) aux_buffer_[2 * i] = aux_buffer_[2 * i + 1] = aux_mono_[i];
     delivered_ += n;
+    if (setup_.recorder != nullptr) setup_.recorder->fed(mic_buffer_.data(), aux_mono_.data(), n);
     sink_->deliver(mic_buffer_.data(), aux_buffer_.data(), n);
     if (sink_ == nullptr) return;  // capture closed at interrupt time
   }
@@ -211,8 +212,20 @@ void SimMachine::write_pending_shots(const machine::FrameView& view) {
   pending_shots_.clear();
 }
 
+// The block that completed last when the frame began: the one it shows, unless
+// frames lag behind blocks.
+void SimMachine::frame_begun() {
+  uint64_t completed = delivered_ / block_samples;
+  frame_block_ = completed > 0 ? completed - 1 : 0;
+}
+
 void SimMachine::frame_done(const machine::FrameReport& report, const machine::FrameView& frame) {
   ++frames_done_;
+  if (setup_.recorder != nullptr) {
+    uint64_t block = last_block_ ? std::max(frame_block_, *last_block_ + 1) : frame_block_;
+    last_block_ = block;
+    setup_.recorder->frame(report, frame, block);
+  }
   last_progress_us_ = now_;
   last_view_ = frame;
   if (setup_.trace) setup_.trace(trace_line(frames_done_, report, setup_.trace_cols));

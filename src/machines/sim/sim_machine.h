@@ -15,6 +15,7 @@
 #include "machines/common/live_view.h"
 #include "machines/sim/audio_source.h"
 #include "machines/sim/pacer.h"
+#include "machines/sim/recorder.h"
 #include "machines/sim/script.h"
 #include "machines/sim/script_queue.h"
 
@@ -41,6 +42,7 @@ struct SimSetup {
   bool paced = false;
   uint64_t frame_delay_us = 0;
   common::LiveView* view = nullptr;                      // real-time window; paced when set
+  FrameRecorder* recorder = nullptr;                     // every frame and the samples fed
   std::function<void(const std::string&)> report_error;  // one line, e.g. a shot not written
 };
 
@@ -57,6 +59,7 @@ class SimMachine : public machine::Machine {
   uint64_t refresh_interval_us() override;
   bool open_capture(machine::AudioSink* sink, std::string& error) override;
   void close_capture() override;
+  void frame_begun() override;
   void frame_done(const machine::FrameReport& report, const machine::FrameView& frame) override;
 
   // After the program has returned: shots still pending are written, and
@@ -97,6 +100,8 @@ class SimMachine : public machine::Machine {
   std::vector<int16_t> mic_buffer_, aux_mono_, aux_buffer_;
 
   uint64_t frames_done_ = 0;
+  uint64_t frame_block_ = 0;  // the block a frame shows, for the recorder
+  std::optional<uint64_t> last_block_;
   uint64_t end_frames_ = 0;   // default rule: at least this many frames
   uint64_t end_time_us_ = 0;  // and at least this much virtual time
   uint64_t last_progress_us_ = 0;

@@ -1,0 +1,150 @@
+#include "machines/sim/video/video_plan.h"
+
+#include <sndfile.h>
+
+#include <vector>
+
+namespace sim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_generator(const std::string& text) {
+  std::string kind = text.substr(0, text.find(':'));
+  for (const char* name : {"silence", "demo", "tone", "square", "sweep", "noise"})
+    if (kind == name) return true;
+  return false;
+}
+
+fs::path absolute_from(const fs::path& start_dir, const std::string& file) {
+  fs::path path(file);
+  return path.is_absolute() ? path : start_dir / path;
+}
+
+bool same_file(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+// Everything the run reads or writes besides the video.
+std::vector<std::string> other_files(const Options& o) {
+  std::vector<std::string> files;
+  for (const std::string* f : {&o.mic, &o.aux, &o.script, &o.trace, &o.pclog})
+    if (!f->empty() && *f != "-" && !is_generator(*f)) files.push_back(*f);
+  for (const Shot& shot : o.shots) files.push_back(shot.file);
+  return files;
+}
+
+bool check_place(const Options& o, const fs::path& start_dir, const fs::path& path, std::string& error) {
+  std::error_code ec;
+  fs::path parent = path.parent_path();
+  if (!parent.empty() && !fs::is_directory(parent, ec)) {
+    error = "--video '" + o.video.file + "': folder '" + parent.string() + "' does not exist";
+    return false;
+  }
+  if (fs::is_directory(path, ec)) {
+    error = "--video '" + o.video.file + "' is a folder";
+    return false;
+  }
+  for (const std::string& other : other_files(o)) {
+    if (!same_file(path, absolute_from(start_dir, other))) continue;
+    error = "--video '" + o.video.file + "' is the same file as '" + other + "'";
+    return false;
+  }
+  return true;
+}
+
+bool check_settings(const VideoOptions& v, video::Settings& s, std::string& error) {
+  if (v.fit) {
+    auto placement = video::fitted(v.fit->first, v.fit->second);
+    if (!placement) {
+      error = "--video-fit needs an even width and height of at least 640x480 and at most " +
+              std::to_string(video::max_width) + "x" + std::to_string(video::max_height);
+      return false;
+    }
+    s.placement = *placement;
+  } else {
+    s.placement = video::scaled(v.scale.value_or(2));
+  }
+  if (v.quality && !video::check_quality(s.container, *v.quality, error)) return false;
+  if (!v.preset.empty() && !video::check_preset(s.container, v.preset, error)) return false;
+  s.quality = v.quality.value_or(-1);
+  s.preset = v.preset;
+  s.threads = v.threads;
+  return true;
+}
+
+// The file's rate, channels and depth, and how many frames it really holds
+// (a header may claim more or fewer).
+bool read_sound_info(const std::string& file, video::AudioInput& input, uint64_t& frames,
+                     std::string& error) {
+  SF_INFO info = {};
+  SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
+  if (sound == nullptr || info.channels < 1 || info.samplerate < 1) {
+    if (sound != nullptr) sf_close(sound);
+    error = "--video: cannot read sound file '" + file + "'";
+    return false;
+  }
+  int sub = info.format & SF_FORMAT_SUBMASK;
+  input.rate = info.samplerate;
+  input.channels = info.channels;
+  input.bits = sub == SF_FORMAT_PCM_S8 || sub == SF_FORMAT_PCM_U8 || sub == SF_FORMAT_PCM_16 ? 16 : 24;
+  std::vector<float> scratch(static_cast<std::size_t>(info.channels) * 8192);
+  frames = 0;
+  for (sf_count_t got; (got = sf_readf_float(sound, scratch.data(), 8192)) > 0;) frames += got;
+  sf_close(sound);
+  return true;
+}
+
+}  // namespace
+
+bool prepare_video(const Options& options, const fs::path& start_dir, PreparedRun& run, VideoPlan& plan,
+                   std::string& error) {
+  const VideoOptions& v = options.video;
+  if (v.file.empty()) {
+    if (v.any_setting) error = "the --video-* options need --video FILE";
+    return !v.any_setting;
+  }
+  auto container = video::container_for(v.file);
+  if (!container) {
+    error = "--video '" + v.file + "': the name must end in .mp4, .webm or .mkv";
+    return false;
+  }
+  plan.settings.container = *container;
+  fs::path path = absolute_from(start_dir, v.file);
+  if (!check_place(options, start_dir, path, error) || !check_settings(v, plan.settings, error)) return false;
+
+  plan.audio = v.audio;
+  video::AudioInput fed{22050, 1, 16};
+  bool from_file = !is_generator(options.mic);
+  uint64_t file_frames = 0;
+  video::AudioInput input = fed;
+  if (from_file) {
+    std::string mic = absolute_from(start_dir, options.mic).string();
+    if (!read_sound_info(mic, input, file_frames, error)) return false;
+    if (file_frames == 0) {
+      error = "--video: sound file '" + options.mic + "' holds no samples";
+      return false;
+    }
+    if (v.audio == VideoAudio::original) plan.sound_file = mic;
+  }
+  if (v.audio == VideoAudio::none)
+    plan.settings.audio = {};
+  else
+    plan.settings.audio = plan.sound_file.empty() ? fed : input;
+
+  if (options.frames) {
+    plan.total_frames = options.frames;
+  } else if (from_file) {
+    // ceil(frames * 22050 / rate / 512): the last block may be partly silence.
+    uint64_t per_block = static_cast<uint64_t>(input.rate) * block_samples;
+    plan.total_frames = (file_frames * 22050 + per_block - 1) / per_block;
+    run.setup.frames = plan.total_frames;
+  }
+  plan.path = path.string();
+  return true;
+}
+
+}  // namespace sim

@@ -1,0 +1,106 @@
+#include "machines/sim/video/video_recorder.h"
+
+#include <algorithm>
+
+namespace sim {
+
+namespace {
+constexpr uint64_t fed_rate = 22050;
+constexpr std::size_t read_frames = 4096;
+}  // namespace
+
+std::unique_ptr<VideoRecorder> VideoRecorder::open(const VideoPlan& plan, std::string& error) {
+  SNDFILE* sound = nullptr;
+  if (!plan.sound_file.empty() && plan.settings.audio.channels > 0) {
+    SF_INFO info = {};
+    sound = sf_open(plan.sound_file.c_str(), SFM_READ, &info);
+    if (sound == nullptr) {
+      error = "--video: cannot read sound file '" + plan.sound_file + "'";
+      return nullptr;
+    }
+  }
+  std::string reason;
+  auto writer = video::Writer::open(plan.path, plan.settings, reason);
+  if (!writer) {
+    if (sound != nullptr) sf_close(sound);
+    error = "--video '" + plan.path + "': " + reason;
+    return nullptr;
+  }
+  return std::unique_ptr<VideoRecorder>(new VideoRecorder(plan, std::move(writer), sound));
+}
+
+VideoRecorder::VideoRecorder(const VideoPlan& plan, std::unique_ptr<video::Writer> writer, SNDFILE* sound)
+    : plan_(plan), writer_(std::move(writer)), sound_(sound), progress_(plan.total_frames) {}
+
+VideoRecorder::~VideoRecorder() {
+  if (sound_ != nullptr) sf_close(sound_);
+}
+
+void VideoRecorder::fail(const std::string& error) {
+  if (error_.empty()) error_ = "--video '" + plan_.path + "': " + error;
+}
+
+void VideoRecorder::frame(const machine::FrameReport&, const machine::FrameView& view, uint64_t block) {
+  if (!error_.empty()) return;
+  std::string error;
+  if (!writer_->add_frame(view, static_cast<int64_t>(block), error)) return fail(error);
+  ++frames_;
+  end_block_ = block + 1;
+  sound_until(end_block_);
+  progress_.update(frames_, static_cast<double>(end_block_ * block_samples) / fed_rate);
+}
+
+void VideoRecorder::fed(const int16_t* mic, const int16_t* aux, std::size_t n) {
+  if (plan_.settings.audio.channels == 0 || sound_ != nullptr || !error_.empty()) return;
+  bool mix = plan_.audio == VideoAudio::analysed;
+  for (std::size_t i = 0; i < n; ++i) {
+    int v = mic[i] + (mix ? aux[i] : 0);
+    fed_.push_back(static_cast<float>(std::clamp(v, -32768, 32767)) / 32768.0f);
+  }
+}
+
+void VideoRecorder::sound_until(uint64_t block_end) {
+  if (plan_.settings.audio.channels == 0) return;
+  if (sound_ != nullptr)
+    file_sound_until(block_end * block_samples * static_cast<uint64_t>(plan_.settings.audio.rate) / fed_rate);
+  else
+    fed_sound_until(block_end * block_samples);
+}
+
+void VideoRecorder::file_sound_until(uint64_t frame_end) {
+  const int channels = plan_.settings.audio.channels;
+  buffer_.resize(read_frames * static_cast<std::size_t>(channels));
+  while (!file_ended_ && file_sent_ < frame_end) {
+    sf_count_t want = static_cast<sf_count_t>(std::min<uint64_t>(read_frames, frame_end - file_sent_));
+    sf_count_t got = sf_readf_float(sound_, buffer_.data(), want);
+    if (got <= 0) {
+      file_ended_ = true;
+      return;
+    }
+    std::string error;
+    if (!writer_->add_audio(buffer_.data(), static_cast<std::size_t>(got), error)) return fail(error);
+    file_sent_ += static_cast<uint64_t>(got);
+  }
+}
+
+void VideoRecorder::fed_sound_until(uint64_t sample_end) {
+  if (sample_end <= fed_sent_) return;
+  std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(sample_end - fed_sent_, fed_.size()));
+  std::string error;
+  if (!writer_->add_audio(fed_.data(), n, error)) return fail(error);
+  fed_.erase(fed_.begin(), fed_.begin() + static_cast<std::ptrdiff_t>(n));
+  fed_sent_ += n;
+}
+
+bool VideoRecorder::finish(std::string& error) {
+  progress_.end();
+  if (error_.empty()) {
+    sound_until(end_block_);
+    std::string reason;
+    if (error_.empty() && !writer_->finish(reason)) fail(reason);
+  }
+  error = error_;
+  return error_.empty();
+}
+
+}  // namespace sim

@@ -1,0 +1,52 @@
+// Writes a run into a video file: each processed frame at the time of the
+// block it shows, and the sound track in step with it.
+#pragma once
+
+#include <sndfile.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "machines/sim/recorder.h"
+#include "machines/sim/video/progress.h"
+#include "machines/sim/video/video_plan.h"
+#include "machines/video/writer.h"
+
+namespace sim {
+
+class VideoRecorder : public FrameRecorder {
+ public:
+  // Creates the file; nullptr with a one-line reason.
+  static std::unique_ptr<VideoRecorder> open(const VideoPlan& plan, std::string& error);
+  ~VideoRecorder() override;
+
+  void frame(const machine::FrameReport& report, const machine::FrameView& view, uint64_t block) override;
+  void fed(const int16_t* mic, const int16_t* aux, std::size_t n) override;
+
+  // Sound up to the end of the last frame, then the file completed. False
+  // with a one-line reason when anything could not be written.
+  bool finish(std::string& error);
+
+ private:
+  VideoRecorder(const VideoPlan& plan, std::unique_ptr<video::Writer> writer, SNDFILE* sound);
+  void sound_until(uint64_t block_end);
+  void file_sound_until(uint64_t frame_end);
+  void fed_sound_until(uint64_t sample_end);
+  void fail(const std::string& error);
+
+  VideoPlan plan_;
+  std::unique_ptr<video::Writer> writer_;
+  SNDFILE* sound_;  // the original sound file, or null
+  ProgressLine progress_;
+  std::string error_;
+  uint64_t frames_ = 0;
+  uint64_t end_block_ = 0;  // blocks covered by the frames so far
+  std::vector<float> fed_;  // fed samples not yet in the file
+  uint64_t fed_sent_ = 0;
+  uint64_t file_sent_ = 0;
+  bool file_ended_ = false;
+  std::vector<float> buffer_;
+};
+
+}  // namespace sim

@@ -1,0 +1,29 @@
+// tormeld-sim's --video options, as given on the command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace sim {
+
+enum class VideoAudio { original, analysed, none };
+
+struct VideoOptions {
+  std::string file;  // empty: no video
+  std::optional<int> scale;
+  std::optional<std::pair<int, int>> fit;  // width, height
+  std::optional<int> quality;
+  std::string preset;
+  int threads = 0;  // 0 = the encoder's choice
+  VideoAudio audio = VideoAudio::original;
+  bool any_setting = false;  // a --video-* option was given
+};
+
+// True when `name` is one of the --video options.
+bool is_video_option(const std::string& name);
+// Reads one --video option's value; false with a one-line reason.
+bool parse_video_option(const std::string& name, const std::string& value, VideoOptions& video,
+                        std::string& error);
+
+}  // namespace sim

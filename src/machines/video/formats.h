@@ -1,0 +1,38 @@
+// The three kinds of video file, chosen by the file's extension, and what
+// each holds: .mp4 H.264 4:2:0 + AAC, .webm VP9 + Opus, .mkv lossless RGB
+// H.264 + FLAC.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "machines/video/layout.h"
+
+namespace video {
+
+enum class Container { mp4, webm, mkv };
+
+// By extension, in any case; nullopt for any other.
+std::optional<Container> container_for(const std::string& path);
+
+struct Formats {
+  const char* muxer;          // libavformat's name
+  const char* video_encoder;  // libavcodec's names
+  const char* audio_encoder;
+  PixelLayout layout;
+};
+
+// 4:2:0 where each chroma sample stays inside one screen pixel or nearly
+// (scale 2 and up); 4:4:4 at scale 1, where 4:2:0 would smear one-pixel lines;
+// RGB when lossless.
+Formats formats_for(Container container, const Placement& placement);
+
+// --video-quality (the constant rate factor) and --video-preset, checked
+// against the container's encoder; false with a one-line reason.
+bool check_quality(Container container, int quality, std::string& error);
+bool check_preset(Container container, const std::string& preset, std::string& error);
+
+int default_quality(Container container);  // -1 for lossless
+std::string default_preset(Container container);
+
+}  // namespace video

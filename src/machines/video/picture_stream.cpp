@@ -1,0 +1,124 @@
+#include <string>
+
+#include "machines/video/streams.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+namespace video {
+
+namespace {
+
+AVPixelFormat pixel_format(PixelLayout layout) {
+  switch (layout) {
+    case PixelLayout::yuv420:
+      return AV_PIX_FMT_YUV420P;
+    case PixelLayout::yuv444:
+      return AV_PIX_FMT_YUV444P;
+    case PixelLayout::bgr0:
+      break;
+  }
+  return AV_PIX_FMT_BGR0;
+}
+
+void tag_colours(AVCodecContext* c, PixelLayout layout, Matrix matrix) {
+  if (layout == PixelLayout::bgr0) {
+    c->colorspace = AVCOL_SPC_RGB;
+    c->color_range = AVCOL_RANGE_JPEG;
+    c->color_primaries = AVCOL_PRI_BT709;
+    c->color_trc = AVCOL_TRC_IEC61966_2_1;
+    return;
+  }
+  bool hd = matrix == Matrix::bt709;
+  c->colorspace = hd ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+  c->color_primaries = hd ? AVCOL_PRI_BT709 : AVCOL_PRI_SMPTE170M;
+  c->color_trc = hd ? AVCOL_TRC_BT709 : AVCOL_TRC_SMPTE170M;
+  c->color_range = AVCOL_RANGE_MPEG;
+}
+
+// The encoder's own options: quality and speed.
+void encoder_options(const Settings& s, AVCodecContext* c, AVDictionary** options) {
+  std::string preset = s.preset.empty() ? default_preset(s.container) : s.preset;
+  int quality = s.quality >= 0 ? s.quality : default_quality(s.container);
+  if (s.container == Container::webm) {
+    int speed = std::stoi(preset);
+    c->bit_rate = 0;  // constant quality
+    av_dict_set(options, "deadline", speed > 5 ? "realtime" : "good", 0);
+    av_dict_set_int(options, "cpu-used", speed, 0);
+    av_dict_set_int(options, "crf", quality, 0);
+    av_dict_set_int(options, "row-mt", 1, 0);
+    return;
+  }
+  av_dict_set(options, "preset", preset.c_str(), 0);
+  if (s.container == Container::mkv)
+    av_dict_set_int(options, "qp", 0, 0);  // lossless
+  else
+    av_dict_set_int(options, "crf", quality, 0);
+}
+
+}  // namespace
+
+std::unique_ptr<PictureStream> PictureStream::create(AVFormatContext* file, const Settings& s,
+                                                     std::string& error) {
+  Formats formats = formats_for(s.container, s.placement);
+  const AVCodec* codec = avcodec_find_encoder_by_name(formats.video_encoder);
+  if (codec == nullptr) {
+    error = std::string("this FFmpeg has no ") + formats.video_encoder + " encoder";
+    return nullptr;
+  }
+  CodecContext c(avcodec_alloc_context3(codec));
+  Matrix matrix = matrix_for(s.placement);
+  c->width = s.placement.width;
+  c->height = s.placement.height;
+  c->sample_aspect_ratio = {1, 1};
+  c->time_base = {block_samples, block_rate};
+  c->framerate = {block_rate, block_samples};
+  c->pix_fmt = pixel_format(formats.layout);
+  c->thread_count = s.threads;
+  tag_colours(c.get(), formats.layout, matrix);
+  if (file->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  AVDictionary* options = nullptr;
+  encoder_options(s, c.get(), &options);
+  int opened = avcodec_open2(c.get(), codec, &options);
+  av_dict_free(&options);
+  if (opened < 0) {
+    error = std::string("cannot open the ") + formats.video_encoder + " encoder: " + av_text(opened);
+    return nullptr;
+  }
+  AVStream* stream = avformat_new_stream(file, nullptr);
+  if (stream == nullptr || avcodec_parameters_from_context(stream->codecpar, c.get()) < 0) {
+    error = "cannot add the picture stream";
+    return nullptr;
+  }
+  stream->time_base = c->time_base;
+  stream->avg_frame_rate = c->framerate;
+  Frame frame(av_frame_alloc());
+  frame->format = c->pix_fmt;
+  frame->width = c->width;
+  frame->height = c->height;
+  if (av_frame_get_buffer(frame.get(), 0) < 0) {
+    error = "out of memory for a picture";
+    return nullptr;
+  }
+  PlaneWriter planes(s.placement, formats.layout, matrix);
+  return std::unique_ptr<PictureStream>(
+      new PictureStream(EncodedStream(file, std::move(c), stream), std::move(frame), std::move(planes)));
+}
+
+bool PictureStream::add(const machine::FrameView& view, int64_t slot, std::string& error) {
+  if (av_frame_make_writable(frame_.get()) < 0) {
+    error = "out of memory for a picture";
+    return false;
+  }
+  Planes planes;
+  for (int i = 0; i < 3; ++i) {
+    planes.data[i] = frame_->data[i];
+    planes.stride[i] = frame_->linesize[i];
+  }
+  planes_.write(view, planes);
+  frame_->pts = slot;
+  return out_.encode(frame_.get(), error);
+}
+
+}  // namespace video

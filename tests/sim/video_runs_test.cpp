@@ -1,0 +1,384 @@
+// tormeld-sim --video, read back with FFmpeg's own ffprobe and ffmpeg.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/sim_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::run_program;
+using testing_support::run_sim;
+using testing_support::ScratchDir;
+
+constexpr double block_seconds = 512.0 / 22050.0;
+
+fs::path tool(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path != nullptr ? path : "/usr/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');)
+    if (!dir.empty() && access((fs::path(dir) / name).c_str(), X_OK) == 0) return fs::path(dir) / name;
+  return {};
+}
+
+#define REQUIRE_VIDEO()                                                        \
+  do {                                                                         \
+    if (!TORMELD_VIDEO_BUILT) GTEST_SKIP() << "built without video output";    \
+    if (tool("ffprobe").empty() || tool("ffmpeg").empty())                     \
+      GTEST_SKIP() << "ffprobe and ffmpeg are needed to read the videos back"; \
+  } while (0)
+
+// A 16-bit WAV of interleaved samples.
+void write_wav(const fs::path& file, const std::vector<int16_t>& samples, int rate, int channels) {
+  std::ofstream out(file, std::ios::binary);
+  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
+  out.write("RIFF", 4);
+  u32(36 + bytes);
+  out.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(static_cast<uint16_t>(channels));
+  u32(static_cast<uint32_t>(rate));
+  u32(static_cast<uint32_t>(rate * channels * 2));
+  u16(static_cast<uint16_t>(channels * 2));
+  u16(16);
+  out.write("data", 4);
+  u32(bytes);
+  out.write(reinterpret_cast<const char*>(samples.data()), bytes);
+}
+
+// 1 kHz at half scale for `seconds`, starting at each of `starts` (samples at 22050 Hz).
+std::vector<int16_t> bursts(std::size_t length, const std::vector<std::size_t>& starts, double seconds) {
+  std::vector<int16_t> s(length, 0);
+  for (std::size_t start : starts)
+    for (std::size_t i = 0; i < static_cast<std::size_t>(seconds * 22050) && start + i < length; ++i)
+      s[start + i] = static_cast<int16_t>(16000 * std::sin(2 * M_PI * 1000 * static_cast<double>(i) / 22050));
+  return s;
+}
+
+std::string probe(const fs::path& file, const std::vector<std::string>& args) {
+  std::vector<std::string> all = {"-v", "error"};
+  all.insert(all.end(), args.begin(), args.end());
+  all.push_back(file.string());
+  auto r = run_program(tool("ffprobe"), all);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.out;
+}
+
+// "key=value" of the first stream of a kind ("v" or "a"), empty when none.
+std::string stream_field(const fs::path& file, const std::string& kind, const std::string& key) {
+  std::string out = probe(file, {"-select_streams", kind, "-show_entries", "stream=" + key, "-of",
+                                 "default=noprint_wrappers=1:nokey=1"});
+  return out.substr(0, out.find('\n'));
+}
+
+// Presentation times of every decoded frame of a stream, in order.
+std::vector<double> frame_times(const fs::path& file, const std::string& kind) {
+  std::string out = probe(file, {"-select_streams", kind, "-show_entries", "frame=pts_time", "-of",
+                                 "default=noprint_wrappers=1:nokey=1"});
+  std::vector<double> times;
+  std::stringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty()) times.push_back(std::stod(line));
+  return times;
+}
+
+// Decoded with ffmpeg into raw bytes: "-pix_fmt gray|rgb24" pictures or "-f s16le" sound.
+std::string decode(const fs::path& file, const std::vector<std::string>& output) {
+  std::vector<std::string> args = {"-v", "error", "-i", file.string()};
+  args.insert(args.end(), output.begin(), output.end());
+  args.push_back("-");
+  auto r = run_program(tool("ffmpeg"), args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.out;
+}
+
+std::string pictures(const fs::path& file, const std::string& format) {
+  return decode(file, {"-map", "0:v", "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", format});
+}
+
+std::vector<int16_t> sound(const fs::path& file, int rate, int channels) {
+  std::string raw = decode(
+      file, {"-map", "0:a", "-ar", std::to_string(rate), "-ac", std::to_string(channels), "-f", "s16le"});
+  std::vector<int16_t> s(raw.size() / 2);
+  std::memcpy(s.data(), raw.data(), s.size() * 2);
+  return s;
+}
+
+struct Layout {
+  const char* name;
+  std::vector<std::string> args;
+  const char* video_codec;
+  const char* pix_fmt;
+  int width, height;
+  const char* colour_space;
+  const char* audio_codec;
+  int audio_rate;
+  double tick;  // the container's timestamp resolution
+};
+
+void PrintTo(const Layout& layout, std::ostream* out) { *out << layout.name; }
+
+class VideoLayout : public testing::TestWithParam<Layout> {};
+
+TEST_P(VideoLayout, StreamsFramesAndTimestamps) {
+  REQUIRE_VIDEO();
+  const Layout& c = GetParam();
+  ScratchDir dir;
+  const std::size_t samples = 22050 * 2 + 100;  // the last block is partly silence
+  write_wav(dir / "in.wav", bursts(samples, {0}, 2.0), 22050, 1);
+  fs::path out = dir / c.name;
+  std::vector<std::string> args = {
+      "--mic", (dir / "in.wav").string(), "--dir", dir.path().string(), "--video", out.string()};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  auto r = run_sim(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "") << "no progress line when standard error is not a terminal";
+
+  EXPECT_EQ(stream_field(out, "v", "codec_name"), c.video_codec);
+  EXPECT_EQ(stream_field(out, "v", "pix_fmt"), c.pix_fmt);
+  EXPECT_EQ(stream_field(out, "v", "width"), std::to_string(c.width));
+  EXPECT_EQ(stream_field(out, "v", "height"), std::to_string(c.height));
+  EXPECT_EQ(stream_field(out, "v", "color_space"), c.colour_space);
+  EXPECT_EQ(stream_field(out, "a", "codec_name"), c.audio_codec);
+  EXPECT_EQ(stream_field(out, "a", "sample_rate"), std::to_string(c.audio_rate));
+
+  std::vector<double> times = frame_times(out, "v");
+  const std::size_t expected = (samples + 511) / 512;
+  ASSERT_EQ(times.size(), expected);
+  for (std::size_t k = 0; k < times.size(); ++k)
+    ASSERT_NEAR(times[k], static_cast<double>(k) * block_seconds, c.tick / 2 + 1e-6) << "frame " << k;
+  std::vector<double> audio = frame_times(out, "a");
+  ASSERT_FALSE(audio.empty());
+  EXPECT_NEAR(audio.front(), 0.0, 1e-6) << "the sound starts at 0 too";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, VideoLayout,
+    testing::Values(
+        Layout{"two.mp4", {}, "h264", "yuv420p", 1280, 960, "bt709", "aac", 22050, 1 / 22050.0},
+        Layout{"one.mp4",
+               {"--video-scale", "1"},
+               "h264",
+               "yuv444p",
+               640,
+               480,
+               "smpte170m",
+               "aac",
+               22050,
+               1 / 22050.0},
+        Layout{"hd.mp4",
+               {"--video-fit", "1920x1080"},
+               "h264",
+               "yuv420p",
+               1920,
+               1080,
+               "bt709",
+               "aac",
+               22050,
+               1 / 22050.0},
+        Layout{"two.webm", {}, "vp9", "yuv420p", 1280, 960, "bt709", "opus", 48000, 0.001},
+        Layout{"one.mkv", {"--video-scale", "1"}, "h264", "gbrp", 640, 480, "gbr", "flac", 22050, 0.001}),
+    [](const testing::TestParamInfo<Layout>& info) {
+      std::string name = info.param.name;
+      for (char& ch : name)
+        if (ch == '.') ch = '_';
+      return name;
+    });
+
+// For each burst: 0 <= its onset in the sound track - the time of the first
+// frame that shows it < one block.
+class VideoSync : public testing::TestWithParam<const char*> {};
+
+TEST_P(VideoSync, EachBurstShowsInTheFrameOfItsBlock) {
+  REQUIRE_VIDEO();
+  ScratchDir dir;
+  const std::vector<std::size_t> blocks = {40, 140, 240};
+  std::vector<std::size_t> starts;
+  for (std::size_t b : blocks) starts.push_back(b * 512 + 64);
+  write_wav(dir / "in.wav", bursts(300 * 512, starts, 0.15), 22050, 1);
+  fs::path out = dir / GetParam();
+  auto r = run_sim({"--mic", (dir / "in.wav").string(), "--dir", dir.path().string(), "--video", out.string(),
+                    "--video-scale", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  std::vector<double> times = frame_times(out, "v");
+  std::string gray = pictures(out, "gray");
+  const std::size_t size = 640 * 480;
+  ASSERT_EQ(gray.size(), times.size() * size);
+  // The graph area above the bars' base line, which moves only with sound.
+  auto area = [&](std::size_t k) { return gray.substr(k * size + 100 * 640, 340 * 640); };
+  auto changed = [&](std::size_t k) {
+    if (GetParam() == std::string("sync.mkv")) return area(k) != area(k - 1);
+    std::string a = area(k), b = area(k - 1);
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (std::abs(static_cast<int>(static_cast<uint8_t>(a[i])) - static_cast<uint8_t>(b[i])) > 40)
+        return true;
+    return false;
+  };
+
+  std::vector<int16_t> heard = sound(out, 22050, 1);
+  std::vector<double> audio_times = frame_times(out, "a");
+  ASSERT_FALSE(audio_times.empty());
+  for (std::size_t n = 0; n < blocks.size(); ++n) {
+    std::size_t k = blocks[n] - 15;
+    while (k < times.size() && !changed(k)) ++k;
+    ASSERT_LT(k, times.size()) << "burst " << n << " never shows";
+    std::size_t s = starts[n] - 2000;
+    while (s < heard.size() && std::abs(heard[s]) < 4000) ++s;
+    double onset = audio_times.front() + static_cast<double>(s) / 22050;
+    double lead = onset - times[k];
+    EXPECT_GE(lead, 0.0) << "burst " << n << ": picture at " << times[k] << " s, sound at " << onset << " s";
+    EXPECT_LT(lead, block_seconds) << "burst " << n << ": picture at " << times[k] << " s, sound at "
+                                   << onset;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, VideoSync, testing::Values("sync.mp4", "sync.webm", "sync.mkv"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           return name.substr(name.find('.') + 1);
+                         });
+
+// A lossless video holds exactly the screens the shots hold, across a change
+// of mode made by the script in mid-file; a fitted picture is the same
+// screen scaled, on black.
+TEST(VideoFrames, LosslessFramesAreTheShotsAndShowAModeChange) {
+  REQUIRE_VIDEO();
+  ScratchDir dir;
+  write_wav(dir / "in.wav", bursts(100 * 512, {0}, 100 * block_seconds), 22050, 1);
+  dir.write("s", "f40 click left 50 69\n");
+  std::vector<std::string> common = {"--mic",    (dir / "in.wav").string(),
+                                     "--dir",    dir.path().string(),
+                                     "--script", (dir / "s").string(),
+                                     "--shot",   "20:" + (dir / "a.png").string(),
+                                     "--shot",   "70:" + (dir / "b.png").string(),
+                                     "--trace",  (dir / "t").string()};
+  auto args = common;
+  args.insert(args.end(), {"--video", (dir / "one.mkv").string(), "--video-scale", "1"});
+  auto r = run_sim(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto trace = testing_support::lines_of(dir.read("t"));
+  ASSERT_EQ(trace.size(), 100u);
+  EXPECT_EQ(testing_support::int_field(trace[19], "mode"), 1);
+  EXPECT_EQ(testing_support::int_field(trace[69], "mode"), 2);
+
+  const std::size_t frame = 640 * 480 * 3;
+  std::string rgb = pictures(dir / "one.mkv", "rgb24");
+  ASSERT_EQ(rgb.size(), 100 * frame);
+  std::string a = pictures(dir / "a.png", "rgb24"), b = pictures(dir / "b.png", "rgb24");
+  EXPECT_TRUE(rgb.compare(19 * frame, frame, a) == 0) << "frame 20 is not its shot";
+  EXPECT_TRUE(rgb.compare(69 * frame, frame, b) == 0) << "frame 70 is not its shot";
+  EXPECT_NE(a, b);
+
+  args = common;
+  args.insert(args.end(), {"--video", (dir / "hd.mkv").string(), "--video-fit", "1366x768"});
+  r = run_sim(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string hd = pictures(dir / "hd.mkv", "rgb24");
+  const std::size_t hd_frame = 1366 * 768 * 3;
+  ASSERT_EQ(hd.size(), 100 * hd_frame);
+  // Scale 1 at (362, 144): the centre rounded down to even offsets.
+  std::size_t wrong = 0, border_lit = 0;
+  for (int y = 0; y < 768; ++y)
+    for (int x = 0; x < 1366; ++x) {
+      const char* got = &hd[69 * hd_frame + (static_cast<std::size_t>(y) * 1366 + x) * 3];
+      bool inside = x >= 362 && x < 362 + 640 && y >= 144 && y < 144 + 480;
+      if (!inside) {
+        border_lit += got[0] != 0 || got[1] != 0 || got[2] != 0;
+        continue;
+      }
+      wrong += b.compare((static_cast<std::size_t>(y - 144) * 640 + (x - 362)) * 3, 3, got, 3) != 0;
+    }
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_EQ(border_lit, 0u);
+}
+
+TEST(VideoFrames, SoundTrackIsTheFileOrWhatTheProgramHeard) {
+  REQUIRE_VIDEO();
+  ScratchDir dir;
+  // Stereo at 44100 Hz: left a burst, right silent.
+  std::vector<int16_t> left = bursts(44100, {1000}, 0.3), stereo;
+  for (int16_t v : left) {
+    stereo.push_back(v);
+    stereo.push_back(static_cast<int16_t>(v / 4));
+  }
+  write_wav(dir / "in.wav", stereo, 44100, 2);
+  auto run = [&](const std::string& name, const std::string& audio) {
+    auto r = run_sim({"--mic", (dir / "in.wav").string(), "--dir", dir.path().string(), "--video",
+                      (dir / name).string(), "--video-audio", audio});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return dir / name;
+  };
+  fs::path original = run("original.mkv", "original");
+  EXPECT_EQ(stream_field(original, "a", "sample_rate"), "44100");
+  EXPECT_EQ(stream_field(original, "a", "channels"), "2");
+  EXPECT_EQ(sound(original, 44100, 2), stereo) << "a lossless track holds the file's samples";
+  // 44100 samples at 44100 Hz: ceil(22050 / 512) frames.
+  EXPECT_EQ(frame_times(original, "v").size(), 44u);
+
+  fs::path analysed = run("analysed.mp4", "analysed");
+  EXPECT_EQ(stream_field(analysed, "a", "sample_rate"), "22050");
+  EXPECT_EQ(stream_field(analysed, "a", "channels"), "1");
+
+  fs::path silent = run("none.webm", "none");
+  EXPECT_EQ(stream_field(silent, "a", "codec_name"), "");
+  EXPECT_EQ(frame_times(silent, "v").size(), 44u);
+}
+
+TEST(VideoOptions, BadValuesWriteNothing) {
+  if (!TORMELD_VIDEO_BUILT) GTEST_SKIP() << "built without video output";
+  ScratchDir dir;
+  write_wav(dir / "in.wav", bursts(22050, {0}, 0.1), 22050, 1);
+  write_wav(dir / "empty.wav", {}, 22050, 1);
+  const std::string out = (dir / "out.mp4").string();
+  const std::vector<std::vector<std::string>> cases = {
+      {"--video", (dir / "out.avi").string()},
+      {"--video", (dir / "no" / "out.mp4").string()},
+      {"--video", dir.path().string() + "/"},
+      {"--video", out, "--video-scale", "0"},
+      {"--video", out, "--video-scale", "9"},
+      {"--video", out, "--video-scale", "two"},
+      {"--video", out, "--video-fit", "600x400"},
+      {"--video", out, "--video-fit", "1921x1080"},
+      {"--video", out, "--video-fit", "1920"},
+      {"--video", out, "--video-quality", "52"},
+      {"--video", (dir / "out.webm").string(), "--video-quality", "64"},
+      {"--video", (dir / "out.mkv").string(), "--video-quality", "10"},
+      {"--video", out, "--video-preset", "quick"},
+      {"--video", (dir / "out.webm").string(), "--video-preset", "9"},
+      {"--video", out, "--video-threads", "-1"},
+      {"--video", out, "--video-audio", "both"},
+      {"--video-scale", "2"},
+      {"--video", (dir / "in.wav").string() + ".mp4", "--mic", (dir / "in.wav").string() + ".mp4"},
+      {"--video", out, "--mic", (dir / "empty.wav").string()},
+  };
+  for (const auto& extra : cases) {
+    std::vector<std::string> args = {"--mic", (dir / "in.wav").string(), "--dir", dir.path().string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    auto r = run_sim(args);
+    std::string shown;
+    for (const auto& a : extra) shown += a + " ";
+    EXPECT_EQ(r.status, 2) << shown << r.err;
+    EXPECT_EQ(r.err.rfind("tormeld-sim: ", 0), 0u) << shown << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << shown << r.err;
+    for (const char* name : {"out.mp4", "out.webm", "out.mkv", "out.avi"})
+      EXPECT_FALSE(dir.exists(name)) << shown;
+  }
+}
+
+}  // namespace

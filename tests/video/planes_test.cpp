@@ -1,0 +1,87 @@
+// Placing the screen in a video picture and its colours in the planes.
+#include "machines/video/planes.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "machines/video/layout.h"
+
+namespace {
+
+TEST(VideoPlacement, FitTakesTheLargestWholeScaleCentredAtEvenOffsets) {
+  struct Case {
+    int w, h, scale, left, top;
+  };
+  const Case cases[] = {{640, 480, 1, 0, 0},        {1920, 1080, 2, 320, 60}, {3840, 2160, 4, 640, 120},
+                        {1366, 768, 1, 362, 144},   {1282, 962, 2, 0, 0},     {2560, 1440, 3, 320, 0},
+                        {7680, 4320, 8, 1280, 240}, {1300, 960, 2, 10, 0}};
+  for (const Case& c : cases) {
+    auto p = video::fitted(c.w, c.h);
+    ASSERT_TRUE(p) << c.w << "x" << c.h;
+    EXPECT_EQ(p->scale, c.scale) << c.w << "x" << c.h;
+    EXPECT_EQ(p->left, c.left) << c.w << "x" << c.h;
+    EXPECT_EQ(p->top, c.top) << c.w << "x" << c.h;
+    EXPECT_EQ(p->width, c.w);
+    EXPECT_EQ(p->height, c.h);
+  }
+  for (auto [w, h] : {std::pair{638, 480}, {640, 478}, {1281, 960}, {1280, 961}, {7682, 4320}})
+    EXPECT_FALSE(video::fitted(w, h)) << w << "x" << h;
+}
+
+TEST(VideoPlacement, MatrixIsBt709FromHdSizesOn) {
+  EXPECT_EQ(video::matrix_for(video::scaled(1)), video::Matrix::bt601);
+  EXPECT_EQ(video::matrix_for(video::scaled(2)), video::Matrix::bt709);
+  EXPECT_EQ(video::matrix_for(*video::fitted(1280, 720)), video::Matrix::bt709);
+}
+
+TEST(VideoPlanes, LimitedRangeGreysAndPrimaries) {
+  const uint8_t black[3] = {0, 0, 0}, white[3] = {255, 255, 255}, red[3] = {255, 0, 0};
+  for (auto m : {video::Matrix::bt601, video::Matrix::bt709}) {
+    auto k = video::to_ycc(black, m), w = video::to_ycc(white, m), r = video::to_ycc(red, m);
+    EXPECT_EQ(k.y, 16);
+    EXPECT_EQ(k.cb, 128);
+    EXPECT_EQ(w.y, 235);
+    EXPECT_EQ(w.cr, 128);
+    EXPECT_EQ(r.cr, 240);
+  }
+  EXPECT_EQ(video::to_ycc(red, video::Matrix::bt601).y, 81);
+  EXPECT_EQ(video::to_ycc(red, video::Matrix::bt709).y, 63);
+}
+
+// A picture of the screen: one-pixel vertical lines of colours 1 and 2 at
+// scale 2 in 4:2:0 keep each chroma sample the colour of its own pixel, and
+// the border is black.
+TEST(VideoPlanes, EvenScaleChromaStaysInsideItsPixel) {
+  std::vector<uint8_t> screen(640 * 480);
+  for (std::size_t i = 0; i < screen.size(); ++i) screen[i] = (i % 2 == 0) ? 1 : 2 + 16;  // 18 draws colour 2
+  machine::FrameView view;
+  view.pixels = screen.data();
+  view.colours[1][0] = 63;  // red
+  view.colours[2][2] = 63;  // blue
+  auto placement = *video::fitted(1300, 964);
+  ASSERT_EQ(placement.scale, 2);
+  std::vector<uint8_t> y(1300 * 964), cb(650 * 482), cr(650 * 482);
+  video::Planes planes;
+  planes.data[0] = y.data();
+  planes.data[1] = cb.data();
+  planes.data[2] = cr.data();
+  planes.stride[0] = 1300;
+  planes.stride[1] = planes.stride[2] = 650;
+  video::PlaneWriter(placement, video::PixelLayout::yuv420, video::Matrix::bt709).write(view, planes);
+  const uint8_t red[3] = {255, 0, 0}, blue[3] = {0, 0, 255};
+  auto r = video::to_ycc(red, video::Matrix::bt709), b = video::to_ycc(blue, video::Matrix::bt709);
+  // left 10, top 2: chroma column 5 + x shows screen column x.
+  for (int x = 0; x < 640; ++x) {
+    const auto& want = x % 2 == 0 ? r : b;
+    ASSERT_EQ(cr[100 * 650 + 5 + x], want.cr) << x;
+    ASSERT_EQ(cb[100 * 650 + 5 + x], want.cb) << x;
+    ASSERT_EQ(y[201 * 1300 + 10 + 2 * x + 1], want.y) << x;
+  }
+  EXPECT_EQ(cr[100 * 650 + 4], 128);
+  EXPECT_EQ(y[0], 16);
+  EXPECT_EQ(y[963 * 1300 + 1299], 16);
+  EXPECT_EQ(y[1 * 1300 + 500], 16) << "the top border";
+}
+
+}  // namespace
