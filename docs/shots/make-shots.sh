@@ -39,4 +39,9 @@ printf 'f80 click left 190 70\nt6100 shot %s\nt6200 key Esc\n' "$here/grid-panel
 settings
 printf 'f60 click right 320 240\n' >"$work/hide.txt"
 "$sim" --dir "$work" --frames 100 --script "$work/hide.txt" --shot "100:$here/menu-hidden.png" </dev/null
+
+# A still from a rendered video: the 3D grid plot, 20 s into the demo piece.
+settings "Graph type" 7
+"$sim" --dir "$work" --mic demo --frames 900 --video "$work/demo.mp4" </dev/null
+ffmpeg -v error -ss 20 -i "$work/demo.mp4" -frames:v 1 -y "$here/video-still.png"
 ls "$here"/*.png
