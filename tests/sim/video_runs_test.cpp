@@ -382,3 +382,45 @@ TEST(VideoOptions, BadValuesWriteNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frames slower than blocks skip block times but keep to the block grid.
+TEST(VideoFrames, LaggingFramesKeepTheTimeOfTheirBlock) {
+  REQUIRE_VIDEO();
+  ScratchDir dir;
+  write_wav(dir / "in.wav", bursts(200 * 512, {0}, 1.0), 22050, 1);
+  fs::path out = dir / "lag.mp4";
+  auto r = run_sim({"--mic", (dir / "in.wav").string(), "--dir", dir.path().string(), "--video", out.string(),
+                    "--frames", "150", "--frame-delay", "40"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<double> times = frame_times(out, "v");
+  ASSERT_EQ(times.size(), 150u);
+  EXPECT_NEAR(times.front(), 0.0, 1e-6);
+  for (std::size_t k = 1; k < times.size(); ++k) {
+    double blocks = times[k] / block_seconds;
+    ASSERT_NEAR(blocks, std::round(blocks), 1e-3) << "frame " << k;
+    double gap = (times[k] - times[k - 1]) / block_seconds;
+    ASSERT_TRUE(std::abs(gap - 1) < 1e-3 || std::abs(gap - 2) < 1e-3) << "frame " << k << ": " << gap;
+  }
+  // Each frame 40 ms after the one before, as the picture would have changed.
+  EXPECT_NEAR(times.back(), 149 * 0.040, block_seconds);
+}
+
+// On a terminal the run shows its progress on one rewritten line.
+TEST(VideoFrames, ProgressLineOnATerminalOnly) {
+  REQUIRE_VIDEO();
+  fs::path script = tool("script");
+  if (script.empty()) GTEST_SKIP() << "script(1) is needed for a terminal";
+  ScratchDir dir;
+  write_wav(dir / "in.wav", bursts(100 * 512, {0}, 0.5), 22050, 1);
+  std::string command = testing_support::sim_path().string() + " --mic " + (dir / "in.wav").string() +
+                        " --dir " + dir.path().string() + " --video " + (dir / "p.mp4").string() +
+                        " --video-scale 1 </dev/null >/dev/null";
+  auto r = run_program(script, {"-qec", command, "/dev/null"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("tormeld-sim: video 100% 100/100 frames, "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("x real time, 0:00 left"), std::string::npos) << r.out;
+}
+
+}  // namespace
