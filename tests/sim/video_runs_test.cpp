@@ -407,6 +407,18 @@ TEST(VideoFrames, LaggingFramesKeepTheTimeOfTheirBlock) {
   EXPECT_NEAR(times.back(), 149 * 0.040, block_seconds);
 }
 
+// A run that ends before its first frame leaves no video behind and says so.
+TEST(VideoFrames, NoFramesNoVideo) {
+  REQUIRE_VIDEO();
+  ScratchDir dir;
+  write_wav(dir / "in.wav", bursts(100 * 512, {0}, 0.5), 22050, 1);
+  auto r = run_sim({"--mic", (dir / "in.wav").string(), "--dir", dir.path().string(), "--video",
+                    (dir / "v.mp4").string(), "--kit-fail", "open"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("no video written"), std::string::npos) << r.err;
+  EXPECT_FALSE(dir.exists("v.mp4"));
+}
+
 // On a terminal the run shows its progress on one rewritten line.
 TEST(VideoFrames, ProgressLineOnATerminalOnly) {
   REQUIRE_VIDEO();

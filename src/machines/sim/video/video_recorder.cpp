@@ -1,6 +1,7 @@
 #include "machines/sim/video/video_recorder.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace sim {
 
@@ -94,7 +95,12 @@ void VideoRecorder::fed_sound_until(uint64_t sample_end) {
 
 bool VideoRecorder::finish(std::string& error) {
   progress_.end();
-  if (error_.empty()) {
+  if (frames_ == 0 && error_.empty()) {
+    writer_.reset();
+    std::error_code ec;
+    std::filesystem::remove(plan_.path, ec);
+    fail("the run ended before its first frame; no video written");
+  } else if (error_.empty()) {
     sound_until(end_block_);
     std::string reason;
     if (error_.empty() && !writer_->finish(reason)) fail(reason);
