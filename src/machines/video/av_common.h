@@ -40,6 +40,25 @@ inline std::string av_text(int code) {
   return text;
 }
 
+// Opens a configured encoder and adds its stream to the file, in the
+// encoder's time base; nullptr with a one-line reason.
+inline AVStream* open_stream(AVFormatContext* file, AVCodecContext* c, const AVCodec* codec,
+                             AVDictionary** options, std::string& error) {
+  if (file->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  int opened = avcodec_open2(c, codec, options);
+  if (opened < 0) {
+    error = std::string("cannot open the ") + codec->name + " encoder: " + av_text(opened);
+    return nullptr;
+  }
+  AVStream* stream = avformat_new_stream(file, nullptr);
+  if (stream == nullptr || avcodec_parameters_from_context(stream->codecpar, c) < 0) {
+    error = std::string("cannot add a ") + codec->name + " stream";
+    return nullptr;
+  }
+  stream->time_base = c->time_base;
+  return stream;
+}
+
 // One encoder feeding one stream of the file.
 class EncodedStream {
  public:

@@ -77,21 +77,11 @@ std::unique_ptr<PictureStream> PictureStream::create(AVFormatContext* file, cons
   c->pix_fmt = pixel_format(formats.layout);
   c->thread_count = s.threads;
   tag_colours(c.get(), formats.layout, matrix);
-  if (file->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* options = nullptr;
   encoder_options(s, c.get(), &options);
-  int opened = avcodec_open2(c.get(), codec, &options);
+  AVStream* stream = open_stream(file, c.get(), codec, &options, error);
   av_dict_free(&options);
-  if (opened < 0) {
-    error = std::string("cannot open the ") + formats.video_encoder + " encoder: " + av_text(opened);
-    return nullptr;
-  }
-  AVStream* stream = avformat_new_stream(file, nullptr);
-  if (stream == nullptr || avcodec_parameters_from_context(stream->codecpar, c.get()) < 0) {
-    error = "cannot add the picture stream";
-    return nullptr;
-  }
-  stream->time_base = c->time_base;
+  if (stream == nullptr) return nullptr;
   stream->avg_frame_rate = c->framerate;
   Frame frame(av_frame_alloc());
   frame->format = c->pix_fmt;

@@ -70,18 +70,8 @@ std::unique_ptr<SoundStream> SoundStream::create(AVFormatContext* file, const Se
   c->time_base = {1, c->sample_rate};
   if (s.container == Container::mp4) c->bit_rate = bits_per_channel_aac * channels;
   if (s.container == Container::webm) c->bit_rate = bits_per_channel_opus * channels;
-  if (file->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  int opened = avcodec_open2(c.get(), codec, nullptr);
-  if (opened < 0) {
-    error = std::string("cannot open the ") + formats.audio_encoder + " encoder: " + av_text(opened);
-    return nullptr;
-  }
-  AVStream* stream = avformat_new_stream(file, nullptr);
-  if (stream == nullptr || avcodec_parameters_from_context(stream->codecpar, c.get()) < 0) {
-    error = "cannot add the sound stream";
-    return nullptr;
-  }
-  stream->time_base = c->time_base;
+  AVStream* stream = open_stream(file, c.get(), codec, nullptr, error);
+  if (stream == nullptr) return nullptr;
 
   AVChannelLayout in_layout;
   av_channel_layout_default(&in_layout, s.audio.channels);
