@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "machines/video/background_writer.h"
+
 namespace sim {
 
 namespace {
@@ -27,6 +29,7 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const VideoPlan& plan, std::s
     error = "--video '" + plan.path + "': " + reason;
     return nullptr;
   }
+  writer = video::in_background(std::move(writer), std::max(plan.settings.audio.channels, 1));
   return std::unique_ptr<VideoRecorder>(new VideoRecorder(plan, std::move(writer), sound));
 }
 
