@@ -38,10 +38,10 @@ class Pipe:
         self.next_id = 0
         self.buffer = b""
 
-    def call(self, method, **params):
+    def send(self, message):
         self.next_id += 1
-        message = json.dumps({"id": self.next_id, "method": method, "params": params}).encode() + b"\0"
-        os.write(self.out, message)
+        message["id"] = self.next_id
+        os.write(self.out, json.dumps(message).encode() + b"\0")
         while True:
             while b"\0" not in self.buffer:
                 chunk = os.read(self.inp, 65536)
@@ -53,11 +53,15 @@ class Pipe:
             if reply.get("id") == self.next_id:
                 return reply
 
+    def call(self, method, **params):
+        return self.send({"method": method, "params": params})
+
 
 def main():
     path = os.path.abspath(sys.argv[1])
     rate = float(sys.argv[2]) if len(sys.argv) > 2 else 1.0
     work = tempfile.mkdtemp()
+    browser = None
     try:
         shutil.copy(path, os.path.join(work, os.path.basename(path)))
         with open(os.path.join(work, "index.html"), "w") as page:
@@ -82,24 +86,18 @@ def main():
         session = pipe.call("Target.attachToTarget", targetId=target, flatten=True)["result"]["sessionId"]
 
         def evaluate(expression):
-            pipe.next_id += 1
-            message = {"id": pipe.next_id, "sessionId": session, "method": "Runtime.evaluate",
-                       "params": {"expression": expression, "returnByValue": True}}
-            os.write(pipe.out, json.dumps(message).encode() + b"\0")
-            while True:
-                while b"\0" not in pipe.buffer:
-                    pipe.buffer += os.read(pipe.inp, 65536)
-                line, pipe.buffer = pipe.buffer.split(b"\0", 1)
-                reply = json.loads(line)
-                if reply.get("id") == pipe.next_id:
-                    return reply["result"]["result"].get("value")
+            reply = pipe.send({"sessionId": session, "method": "Runtime.evaluate",
+                               "params": {"expression": expression, "returnByValue": True}})
+            return reply["result"]["result"].get("value")
 
         url = "http://127.0.0.1:%d/index.html" % server.server_address[1]
         evaluate("location.href = %s" % json.dumps(url))
         time.sleep(1)
+        limit = float(subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
+                                      "default=nw=1:nk=1", path], capture_output=True, text=True).stdout or 60) / rate
         start = time.time()
         state = {}
-        while time.time() - start < 600:
+        while time.time() - start < 120 + 2 * limit:
             state = evaluate("({...window.report, t: document.getElementById('v').currentTime, "
                              "d: document.getElementById('v').duration, "
                              "w: document.getElementById('v').videoWidth, h: document.getElementById('v').videoHeight, "
@@ -110,11 +108,15 @@ def main():
             time.sleep(0.5)
         state["wall_seconds"] = round(time.time() - start, 1)
         print(json.dumps(state))
-        browser.terminate()
-        browser.wait(timeout=10)
         server.shutdown()
         return 0 if state.get("ended") and state.get("played") and not state.get("error") else 1
     finally:
+        if browser is not None:
+            browser.terminate()
+            try:
+                browser.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                browser.kill()
         shutil.rmtree(work, ignore_errors=True)
 
 

@@ -436,3 +436,23 @@ TEST(VideoFrames, ProgressLineOnATerminalOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// An MP4 as made for sharing plays to its end in Debian's chromium.
+TEST(VideoFrames, Mp4PlaysToItsEndInChromium) {
+  REQUIRE_VIDEO();
+  if (tool("chromium").empty() || tool("python3").empty()) GTEST_SKIP() << "chromium and python3 are needed";
+  ScratchDir dir;
+  write_wav(dir / "in.wav", bursts(3 * 22050, {0, 22050}, 0.5), 22050, 1);
+  auto r = run_sim({"--mic", (dir / "in.wav").string(), "--dir", dir.path().string(), "--video",
+                    (dir / "play.mp4").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto played = run_program(tool("python3"), {std::string(TORMELD_SOURCE_DIR) + "/tools/play_in_chromium.py",
+                                              (dir / "play.mp4").string(), "2"});
+  EXPECT_EQ(played.status, 0) << played.out << played.err;
+  EXPECT_NE(played.out.find("\"ended\": true"), std::string::npos) << played.out;
+  EXPECT_NE(played.out.find("\"w\": 1280, \"h\": 960"), std::string::npos) << played.out;
+}
+
+}  // namespace
