@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Render speed of tormeld-sim --video: each container at 1x, 2x and fitted to
 # 1920x1080, on one core and on four, from a one-minute 44.1 kHz stereo song.
-#   bench/video_speed.sh [BUILD_DIR]      (default build)
+#   bench/video_speed.sh [BUILD_DIR [EXT...]]   (default build; mp4 webm mkv)
 # Prints one Markdown table row per run: speed as a multiple of real time and
 # megabytes per minute of video.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sim=$PWD/${1:-build}/tormeld-sim
+shift || true
+containers=(mp4 webm mkv)
+[ $# -gt 0 ] && containers=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -17,7 +20,7 @@ seconds=$(ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 "
 
 echo "| container | size | cores | seconds | x real time | MB per minute |"
 echo "|---|---|---|---|---|---|"
-for ext in mp4 webm mkv; do
+for ext in "${containers[@]}"; do
   for size in "--video-scale 1" "--video-scale 2" "--video-fit 1920x1080"; do
     for cores in 0 0-3; do
       out=$work/out.$ext

@@ -186,17 +186,6 @@ int main(int argc, char** argv) {
   // Outputs are absolute paths: the working directory can change first.
   if (!run.working_dir.empty() && chdir(run.working_dir.c_str()) != 0)
     return usage_error("--dir '" + options.dir + "': " + std::strerror(errno));
-  Output trace, pclog;
-  if (!trace.open(run.trace, error) || !pclog.open(run.pclog, error)) {
-    trace.discard();
-    pclog.discard();
-    return usage_error(error);
-  }
-  trace.start();
-  pclog.start();
-  if (trace.active()) run.setup.trace = [&trace](const std::string& line) { trace.line(line); };
-  if (pclog.active()) pc::set_log_sink([&pclog](std::string_view line) { pclog.line(line); });
-  run.setup.view = view.get();
 #ifdef TORMELD_SIM_VIDEO
   std::unique_ptr<sim::VideoRecorder> recorder;
   if (!video_plan.path.empty()) {
@@ -205,6 +194,20 @@ int main(int argc, char** argv) {
     run.setup.recorder = recorder.get();
   }
 #endif
+  Output trace, pclog;
+  if (!trace.open(run.trace, error) || !pclog.open(run.pclog, error)) {
+    trace.discard();
+    pclog.discard();
+#ifdef TORMELD_SIM_VIDEO
+    if (recorder) recorder->abandon();
+#endif
+    return usage_error(error);
+  }
+  trace.start();
+  pclog.start();
+  if (trace.active()) run.setup.trace = [&trace](const std::string& line) { trace.line(line); };
+  if (pclog.active()) pc::set_log_sink([&pclog](std::string_view line) { pclog.line(line); });
+  run.setup.view = view.get();
   run.setup.report_error = [](const std::string& message) {
     std::fprintf(stderr, "tormeld-sim: %s\n", message.c_str());
   };

@@ -366,6 +366,7 @@ TEST(VideoOptions, BadValuesWriteNothing) {
       {"--video-scale", "2"},
       {"--video", (dir / "in.wav").string() + ".mp4", "--mic", (dir / "in.wav").string() + ".mp4"},
       {"--video", out, "--mic", (dir / "empty.wav").string()},
+      {"--video", out, "--pclog", "/proc/tormeld-no-such-file"},  // refused only when opened
   };
   for (const auto& extra : cases) {
     std::vector<std::string> args = {"--mic", (dir / "in.wav").string(), "--dir", dir.path().string()};

@@ -179,7 +179,8 @@ Runs TORMELD on a simulated PC whose clock moves only while the program waits.
   --video-fit WxH     the largest whole scale that fits WxH, centred on black
   --video-quality Q   constant rate factor (.mp4 0-51, default 20;
                       .webm 0-63, default 32)
-  --video-preset P    encoder speed: .mp4/.mkv ultrafast ... veryslow,
+  --video-preset P    encoder speed: .mp4/.mkv ultrafast ... veryslow
+                      (default superfast for .mp4, ultrafast for .mkv),
                       .webm 0 (best) to 8 (fastest)
   --video-threads N   encoder threads (default 0: the encoder's choice)
   --video-audio original|analysed|none

@@ -85,7 +85,7 @@ int default_quality(Container container) {
 std::string default_preset(Container container) {
   switch (container) {
     case Container::mp4:
-      return "veryfast";
+      return "superfast";
     case Container::webm:
       return "6";
     case Container::mkv:

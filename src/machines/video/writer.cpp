@@ -1,5 +1,7 @@
 #include "machines/video/writer.h"
 
+#include <filesystem>
+
 #include "machines/video/streams.h"
 
 namespace video {
@@ -31,6 +33,7 @@ class FileWriter : public Writer {
       if (!sound_) return false;
     }
     int opened = avio_open(&file_->pb, path.c_str(), AVIO_FLAG_WRITE);
+    created_ = opened >= 0;
     if (opened < 0) {
       error = "cannot write '" + path + "': " + av_text(opened);
       return false;
@@ -66,8 +69,11 @@ class FileWriter : public Writer {
     return true;
   }
 
+  bool created() const { return created_; }
+
  private:
   AVFormatContext* file_ = nullptr;
+  bool created_ = false;
   std::unique_ptr<PictureStream> picture_;
   std::unique_ptr<SoundStream> sound_;
 };
@@ -77,8 +83,12 @@ class FileWriter : public Writer {
 std::unique_ptr<Writer> Writer::open(const std::string& path, const Settings& settings, std::string& error) {
   av_log_set_level(AV_LOG_QUIET);  // failures come back as one line each
   auto writer = std::make_unique<FileWriter>();
-  if (!writer->start(path, settings, error)) return nullptr;
-  return writer;
+  if (writer->start(path, settings, error)) return writer;
+  bool created = writer->created();
+  writer.reset();
+  std::error_code ec;
+  if (created) std::filesystem::remove(path, ec);
+  return nullptr;
 }
 
 }  // namespace video

@@ -96,12 +96,16 @@ void VideoRecorder::fed_sound_until(uint64_t sample_end) {
   fed_sent_ += n;
 }
 
+void VideoRecorder::abandon() {
+  writer_.reset();
+  std::error_code ec;
+  std::filesystem::remove(plan_.path, ec);
+}
+
 bool VideoRecorder::finish(std::string& error) {
   progress_.end();
   if (frames_ == 0 && error_.empty()) {
-    writer_.reset();
-    std::error_code ec;
-    std::filesystem::remove(plan_.path, ec);
+    abandon();
     fail("the run ended before its first frame; no video written");
   } else if (error_.empty()) {
     sound_until(end_block_);

@@ -27,6 +27,8 @@ class VideoRecorder : public FrameRecorder {
   // Sound up to the end of the last frame, then the file completed. False
   // with a one-line reason when anything could not be written.
   bool finish(std::string& error);
+  // The run will not happen: the file goes.
+  void abandon();
 
  private:
   VideoRecorder(const VideoPlan& plan, std::unique_ptr<video::Writer> writer, SNDFILE* sound);
