@@ -364,7 +364,8 @@ TEST(VideoOptions, BadValuesWriteNothing) {
       {"--video", out, "--video-threads", "-1"},
       {"--video", out, "--video-audio", "both"},
       {"--video-scale", "2"},
-      {"--video", (dir / "in.wav").string() + ".mp4", "--mic", (dir / "in.wav").string() + ".mp4"},
+      {"--video", out, "--trace", out},
+      {"--video", out, "--shot", "5:" + out},
       {"--video", out, "--mic", (dir / "empty.wav").string()},
       {"--video", out, "--pclog", "/proc/tormeld-no-such-file"},  // refused only when opened
   };

@@ -67,6 +67,8 @@ std::vector<RunFile> run_files(const Options& options, const fs::path& start_dir
   if (!options.script.empty()) files.push_back({"--script", absolute_from(start_dir, options.script)});
   if (!run.trace.empty() && run.trace != "-") files.push_back({"--trace", run.trace, true});
   if (!run.pclog.empty() && run.pclog != "-") files.push_back({"--pclog", run.pclog, true});
+  if (!options.video.file.empty())
+    files.push_back({"--video", absolute_from(start_dir, options.video.file), true});
   for (const Shot& shot : run.setup.shots) files.push_back({"--shot", shot.file, true, true});
   for (const ScriptEvent& e : run.setup.script)
     if (e.action == ScriptEvent::Action::shot)

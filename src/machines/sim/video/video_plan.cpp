@@ -10,34 +10,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_generator(const std::string& text) {
-  std::string kind = text.substr(0, text.find(':'));
-  for (const char* name : {"silence", "demo", "tone", "square", "sweep", "noise"})
-    if (kind == name) return true;
-  return false;
-}
-
 fs::path absolute_from(const fs::path& start_dir, const std::string& file) {
   fs::path path(file);
   return path.is_absolute() ? path : start_dir / path;
 }
 
-bool same_file(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
-  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
-}
-
-// Everything the run reads or writes besides the video.
-std::vector<std::string> other_files(const Options& o) {
-  std::vector<std::string> files;
-  for (const std::string* f : {&o.mic, &o.aux, &o.script, &o.trace, &o.pclog})
-    if (!f->empty() && *f != "-" && !is_generator(*f)) files.push_back(*f);
-  for (const Shot& shot : o.shots) files.push_back(shot.file);
-  return files;
-}
-
-bool check_place(const Options& o, const fs::path& start_dir, const fs::path& path, std::string& error) {
+bool check_place(const Options& o, const fs::path& path, std::string& error) {
   std::error_code ec;
   fs::path parent = path.parent_path();
   if (!parent.empty() && !fs::is_directory(parent, ec)) {
@@ -48,12 +26,7 @@ bool check_place(const Options& o, const fs::path& start_dir, const fs::path& pa
     error = "--video '" + o.video.file + "' is a folder";
     return false;
   }
-  for (const std::string& other : other_files(o)) {
-    if (!same_file(path, absolute_from(start_dir, other))) continue;
-    error = "--video '" + o.video.file + "' is the same file as '" + other + "'";
-    return false;
-  }
-  return true;
+  return true;  // clashes with other files: prepare_run
 }
 
 bool check_settings(const VideoOptions& v, video::Settings& s, std::string& error) {
@@ -114,11 +87,11 @@ bool prepare_video(const Options& options, const fs::path& start_dir, PreparedRu
   }
   plan.settings.container = *container;
   fs::path path = absolute_from(start_dir, v.file);
-  if (!check_place(options, start_dir, path, error) || !check_settings(v, plan.settings, error)) return false;
+  if (!check_place(options, path, error) || !check_settings(v, plan.settings, error)) return false;
 
   plan.audio = v.audio;
   video::AudioInput fed{22050, 1, 16};
-  bool from_file = !is_generator(options.mic);
+  bool from_file = !names_generator(options.mic);
   uint64_t file_frames = 0;
   video::AudioInput input = fed;
   if (from_file) {
