@@ -85,3 +85,37 @@ TEST(VideoPlanes, EvenScaleChromaStaysInsideItsPixel) {
 }
 
 }  // namespace
+
+namespace {
+
+// At an odd scale a 4:2:0 chroma sample may straddle two screen pixels: it
+// takes their average, never a third colour.
+TEST(VideoPlanes, OddScaleChromaAveragesItsTwoPixels) {
+  std::vector<uint8_t> screen(640 * 480);
+  for (std::size_t i = 0; i < screen.size(); ++i) screen[i] = (i % 2 == 0) ? 1 : 2;
+  machine::FrameView view;
+  view.pixels = screen.data();
+  view.colours[1][0] = 63;
+  view.colours[2][2] = 63;
+  auto placement = *video::fitted(1920, 1440);
+  ASSERT_EQ(placement.scale, 3);
+  ASSERT_EQ(placement.left, 0);
+  std::vector<uint8_t> y(1920 * 1440), cb(960 * 720), cr(960 * 720);
+  video::Planes planes;
+  planes.data[0] = y.data();
+  planes.data[1] = cb.data();
+  planes.data[2] = cr.data();
+  planes.stride[0] = 1920;
+  planes.stride[1] = planes.stride[2] = 960;
+  video::PlaneWriter(placement, video::PixelLayout::yuv420, video::Matrix::bt709).write(view, planes);
+  const uint8_t red[3] = {255, 0, 0}, blue[3] = {0, 0, 255};
+  auto r = video::to_ycc(red, video::Matrix::bt709), b = video::to_ycc(blue, video::Matrix::bt709);
+  // Output columns 0-2 red, 3-5 blue: chroma 0 red, 1 straddles, 2 blue.
+  EXPECT_EQ(cr[300 * 960 + 0], r.cr);
+  EXPECT_EQ(cr[300 * 960 + 1], (2 * r.cr + 2 * b.cr + 2) / 4);
+  EXPECT_EQ(cr[300 * 960 + 2], b.cr);
+  EXPECT_EQ(y[600 * 1920 + 2], r.y);
+  EXPECT_EQ(y[600 * 1920 + 3], b.y);
+}
+
+}  // namespace
