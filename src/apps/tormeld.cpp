@@ -8,6 +8,7 @@
 #include "core/program.h"
 #include "machine/machine.h"
 #include "machines/desktop/desktop_machine.h"
+#include "pc/console.h"
 #include "pc/programs.h"
 #include "pc/runtime.h"
 
@@ -29,5 +30,5 @@ int main(int argc, char** argv) {
     return 1;
   }
   pc::set_program_dirs(pc::default_program_dirs());
-  return pc::run_on(*desktop_machine, core::tormeld_main);
+  return pc::run_on(*desktop_machine, core::tormeld_main, pc::HoldText::unanswered);
 }

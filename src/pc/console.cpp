@@ -10,6 +10,7 @@
 #include "machine/machine.h"
 #include "pc/devices.h"
 #include "pc/runtime.h"
+#include "pc/text_screen.h"
 
 namespace pc {
 
@@ -20,6 +21,11 @@ constexpr int escape = 27;
 
 std::deque<int> key_buffer;
 int pending_scan = 0;  // second half of an extended key already read as 0
+constexpr int enter = 13;
+
+bool text_unanswered = false;  // printed since the last key read
+bool waiting_after_text = false;
+uint64_t button_presses = 0;
 
 std::function<void(std::string_view)>& console_sink() {
   static std::function<void(std::string_view)> sink;
@@ -27,6 +33,8 @@ std::function<void(std::string_view)>& console_sink() {
 }
 
 void write_console(std::string_view text) {
+  text_write(text);
+  if (!text.empty()) text_unanswered = true;
   if (console_sink()) {
     console_sink()(text);
     return;
@@ -50,6 +58,23 @@ int take_key() {
 
 bool keys_can_come() { return machine::installed() && machine::current().keys_possible(); }
 
+// Marks a key wait after printing for its duration: the text page is shown then.
+class TextWait {
+ public:
+  TextWait() : outer_(waiting_after_text) { waiting_after_text = waiting_after_text || text_unanswered; }
+  ~TextWait() { waiting_after_text = outer_; }
+  TextWait(const TextWait&) = delete;
+  TextWait& operator=(const TextWait&) = delete;
+
+ private:
+  bool outer_;
+};
+
+int answered(int code) {
+  text_unanswered = false;
+  return code;
+}
+
 }  // namespace
 
 uint32_t bios_tick_count() {
@@ -60,11 +85,22 @@ uint32_t bios_tick_count() {
 
 uint8_t bios_shift_flags() { return 0; }
 
+bool text_page_shown() { return in_text_mode() || waiting_after_text; }
+
+bool console_text_unanswered() { return text_unanswered; }
+
 void set_console_sink(std::function<void(std::string_view)> sink) { console_sink() = std::move(sink); }
 
 void reset_keyboard() {
   key_buffer.clear();
   pending_scan = 0;
+}
+
+void reset_console() {
+  reset_keyboard();
+  text_unanswered = false;
+  waiting_after_text = false;
+  text_clear();
 }
 
 namespace detail {
@@ -73,6 +109,8 @@ void keyboard_push(int code) {
   if (key_buffer.size() >= keyboard_buffer_size) return;
   key_buffer.push_back(code);
 }
+
+void button_pressed() { ++button_presses; }
 }  // namespace detail
 
 }  // namespace pc
@@ -85,9 +123,13 @@ int kbhit() {
 
 int getch() {
   pc::pump();
+  pc::TextWait text_wait;
+  const uint64_t presses = pc::button_presses;
   for (;;) {
     if (machine::quit_requested()) return pc::escape;
-    if (pc::key_ready()) return pc::take_key();
+    if (pc::key_ready()) return pc::answered(pc::take_key());
+    // While text is on the screen a click answers like Enter.
+    if (pc::text_page_shown() && pc::button_presses != presses) return pc::answered(pc::enter);
     if (!pc::keys_can_come()) return pc::escape;
     pc::halt();
   }

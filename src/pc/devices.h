@@ -9,6 +9,8 @@ namespace pc::detail {
 
 // Keyboard buffer: a DOS key code (character, or 256 + scan code).
 void keyboard_push(int code);
+// A button went down (a click answers a key wait while text is shown).
+void button_pressed();
 // Mouse driver: pointer moves and button changes from the machine.
 void mouse_event(const machine::Event& event);
 // Quit request: every held button is released (and counted as released).

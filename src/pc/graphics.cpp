@@ -12,6 +12,7 @@
 #include "pc/font.h"
 #include "pc/image.h"
 #include "pc/screen.h"
+#include "pc/text_screen.h"
 #include "pc/vga.h"
 
 namespace {
@@ -182,6 +183,7 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
   pc::vga::reset();
   gs::state = DrawState{};
   gs::open = true;
+  pc::set_text_mode(false);
 }
 
 int graphresult() {
@@ -216,6 +218,7 @@ const char* grapherrormsg(int errorcode) {
 // Back to text mode: the mode change blanks the screen and reloads the colours.
 void closegraph() {
   gs::open = false;
+  pc::set_text_mode(true);
   pc::screen().reset();
   pc::vga::reset();
 }

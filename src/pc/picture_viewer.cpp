@@ -4,9 +4,9 @@
 #include <cctype>
 #include <cstring>
 
-#include "machine/machine.h"
 #include "pc/console.h"
 #include "pc/graphics.h"
+#include "pc/text_screen.h"
 
 namespace pc {
 
@@ -40,13 +40,9 @@ void draw(const Picture& picture) {
     for (int x = 0; x < picture.width; ++x) s.pixels[top + y][left + x] = picture.at(x, y) & 15;
 }
 
-// After a quit request the picture is not shown any longer: the machine is
-// shutting down.
-bool showing() { return !machine::quit_requested(); }
-
 void hold(const ViewerSwitches& switches) {
   const unsigned long total_ms = static_cast<unsigned long>(switches.hold_seconds) * 1000;
-  for (unsigned long waited = 0; waited < total_ms && showing();) {
+  for (unsigned long waited = 0; waited < total_ms;) {
     if (switches.key_ends_hold && kbhit()) return;
     const unsigned step = unsigned(std::min<unsigned long>(hold_poll_ms, total_ms - waited));
     delay(step);
@@ -78,11 +74,12 @@ ViewerSwitches parse_viewer_switches(const std::vector<std::string>& switches) {
 }
 
 int show_picture(const Picture& picture, const ViewerSwitches& switches) {
+  set_text_mode(false);
   screen().reset_palette();
   set_colours(picture, switches.fade ? 0 : fade_steps);
   draw(picture);
   if (switches.fade) {
-    for (int level = 1; level <= fade_steps && showing(); ++level) {
+    for (int level = 1; level <= fade_steps; ++level) {
       delay(fade_step_ms);
       set_colours(picture, level);
     }
@@ -90,7 +87,7 @@ int show_picture(const Picture& picture, const ViewerSwitches& switches) {
   hold(switches);
   if (switches.fade) {
     for (int level = fade_steps - 1; level >= 0; --level) {
-      if (showing()) delay(fade_step_ms);
+      delay(fade_step_ms);
       set_colours(picture, level);
     }
   }

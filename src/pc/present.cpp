@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "machine/machine.h"
+#include "pc/console.h"
 #include "pc/devices.h"
 #include "pc/mousedrv.h"
 #include "pc/screen.h"
+#include "pc/text_screen.h"
 
 namespace pc {
 
@@ -23,12 +25,26 @@ bool same_as_last(const machine::FrameView& view) {
 }
 }  // namespace
 
+// The text page drawn as a picture, redrawn when the page changes.
+const uint8_t* text_picture() {
+  static uint8_t pixels[screen_height][screen_width];
+  static bool drawn = false;
+  static uint64_t drawn_version = 0;
+  if (!drawn || drawn_version != text_page_version()) {
+    render_text_page(text_page(), pixels);
+    drawn = true;
+    drawn_version = text_page_version();
+  }
+  return &pixels[0][0];
+}
+
 machine::FrameView current_view() {
   const Screen& s = screen();
+  const bool text = text_page_shown();
   machine::FrameView view;
-  view.pixels = &s.pixels[0][0];
+  view.pixels = text ? text_picture() : &s.pixels[0][0];
   for (int i = 0; i < 16; ++i) {
-    Rgb6 c = s.colour_of(i);
+    Rgb6 c = text ? standard_colour(i) : s.colour_of(i);
     view.colours[i][0] = c.r;
     view.colours[i][1] = c.g;
     view.colours[i][2] = c.b;

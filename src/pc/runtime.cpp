@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "pc/console.h"
 #include "pc/devices.h"
 
 namespace pc {
@@ -44,10 +45,11 @@ int run_program(int (*program_main)()) {
   return status;
 }
 
-int run_on(machine::Machine& m, int (*program_main)()) {
+int run_on(machine::Machine& m, int (*program_main)(), HoldText hold) {
   machine::install(&m);
   machine::install_signal_handlers();
   int status = run_program(program_main);
+  if (hold == HoldText::unanswered && console_text_unanswered() && !machine::quit_requested()) getch();
   std::fflush(stdout);
   m.close_capture();
   machine::install(nullptr);
@@ -65,6 +67,7 @@ void pump() {
       detail::keyboard_push(event.key);
     else
       detail::mouse_event(event);
+    if (event.kind == machine::Event::Kind::button_down) detail::button_pressed();
   }
   if (machine::quit_requested() && !quit_seen) {
     quit_seen = true;

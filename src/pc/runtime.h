@@ -18,10 +18,14 @@ void run_exit_hooks();
 // Runs the program's main between the hooks; returns its exit status.
 int run_program(int (*program_main)());
 
+// Whether a message that no key answered stays on the screen after the
+// program's main returns, until a key, a click or a quit request.
+enum class HoldText { no, unanswered };
+
 // The one start-up path of every app: installs the machine and the quit
 // signals, runs the program's main, closes capture and uninstalls the machine.
 // Returns the program's exit status.
-int run_on(machine::Machine& machine, int (*program_main)());
+int run_on(machine::Machine& machine, int (*program_main)(), HoldText hold = HoldText::no);
 
 // Ends the program with a status (unwinds to run_program).
 [[noreturn]] void exit_program(int status);

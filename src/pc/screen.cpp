@@ -25,6 +25,8 @@ void Screen::reset_palette() {
   for (int i = 0; i < 16; ++i) registers[attribute[i]] = standard_colours[i];
 }
 
+const Rgb6& standard_colour(int index) { return standard_colours[index & 15]; }
+
 Screen& screen() {
   static Screen the_screen;
   return the_screen;

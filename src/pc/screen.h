@@ -30,6 +30,9 @@ struct Screen {
   Rgb6 colour_of(int index) const { return registers[attribute[index & 15]]; }
 };
 
+// The standard colour of index 0..15 (the text-mode colours).
+const Rgb6& standard_colour(int index);
+
 // The PC's one screen.
 Screen& screen();
 

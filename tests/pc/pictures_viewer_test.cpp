@@ -224,11 +224,14 @@ TEST_F(ViewerTest, TheProgramsDrawingStateIsLeftAlone) {
   EXPECT_EQ(pixel(634, 478), 3) << "the I's stem at the bottom right corner";
 }
 
-TEST_F(ViewerTest, AQuitRequestEndsTheHold) {
+// A quit request ends a hold that a key may end; the picture still fades in
+// and out, as the closing picture of the shutdown after a quit does.
+TEST_F(ViewerTest, AQuitRequestEndsTheHoldButNotTheFades) {
   ASSERT_TRUE(pc::write_picture_file(dir.path("p.dat"), picture(1)));
   machine::request_quit();
-  EXPECT_EQ(run("p.dat", {"/W60", "/KEY"}), 0);
-  EXPECT_LT(elapsed_ms(), 1000u);
+  EXPECT_EQ(run("p.dat", {"/W60", "/KEY", "/FAD"}), 0);
+  EXPECT_GE(elapsed_ms(), 1000u);
+  EXPECT_LT(elapsed_ms(), 1500u);
 }
 
 }  // namespace

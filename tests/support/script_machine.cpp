@@ -89,6 +89,7 @@ bool ScriptMachine::keys_possible() {
 void ScriptMachine::present(const machine::FrameView& frame) {
   ++presents;
   last_pointer_visible = frame.pointer_visible;
+  last_picture.assign(frame.pixels, frame.pixels + machine::screen_width * machine::screen_height);
 }
 
 bool ScriptMachine::open_capture(machine::AudioSink* s, std::string& error) {

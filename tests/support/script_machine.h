@@ -55,6 +55,7 @@ class ScriptMachine : public machine::Machine {
   machine::AudioSink* sink = nullptr;
   int presents = 0;
   bool last_pointer_visible = false;
+  std::vector<uint8_t> last_picture;  // colour indices of the last present
   int opens = 0, closes = 0, waits = 0;
   std::atomic<int> wakes{0};
 

@@ -23,6 +23,8 @@ constexpr uint64_t window_poll_us = 10000;
 std::unique_ptr<DesktopMachine> DesktopMachine::create(std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // Closing the window is one request (its close event), not a second one through SDL_QUIT.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   std::unique_ptr<DesktopMachine> m(new DesktopMachine());
   if (!m->wake_pipe_.open(error) || !m->stop_pipe_.open(error)) return nullptr;
   m->window_ = Window::open(error);
