@@ -1,34 +1,93 @@
 // tormeld: the analyser on this computer (an SDL2 window, its keyboard and
-// mouse, and the audio server's default capture device and output monitor).
+// mouse, and the audio server's capture devices).
+#include <unistd.h>
+
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/program.h"
 #include "machine/machine.h"
+#include "machines/desktop/audio_devices.h"
 #include "machines/desktop/desktop_machine.h"
+#include "machines/desktop/desktop_options.h"
 #include "pc/console.h"
 #include "pc/programs.h"
 #include "pc/runtime.h"
 
+namespace {
+
+constexpr int bad_usage = 2;
+
+// Ends at once: a thread is stuck inside SDL's audio, which must not be torn down.
+[[noreturn]] void end_now(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(status);
+}
+
+int list_devices() {
+  desktop::AudioDevices devices;
+  std::string error;
+  if (!desktop::query_audio_devices(devices, error)) {
+    std::fprintf(stderr, "tormeld: cannot list audio devices: %s\n", error.c_str());
+    end_now(1);
+  }
+  std::fputs(desktop::device_list_text(devices).c_str(), stdout);
+  return 0;
+}
+
+// Whether the devices named on the command line are offered (one line and false when not).
+bool devices_offered(const desktop::CaptureChoice& choice) {
+  if (choice.mic.empty() && choice.aux.empty()) return true;
+  desktop::AudioDevices devices;
+  std::string error;
+  if (!desktop::query_audio_devices(devices, error)) {
+    std::fprintf(stderr, "tormeld: cannot check the audio devices: %s\n", error.c_str());
+    return false;
+  }
+  std::string unknown = desktop::check_choice(choice, devices);
+  if (unknown.empty()) return true;
+  std::fprintf(stderr, "tormeld: %s\n", unknown.c_str());
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+  desktop::DesktopOptions options;
+  std::string error;
+  if (!desktop::parse_desktop_options(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+    std::fprintf(stderr, "tormeld: %s\n", error.c_str());
+    return bad_usage;
+  }
+  if (options.help) {
+    std::fputs(desktop::desktop_usage().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
     std::puts("tormeld 1.0");
     return 0;
   }
-  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-    std::puts("usage: tormeld (no options; the settings live in TORMELD.INI in the working directory)");
-    return 0;
-  }
+  if (options.list_devices) return list_devices();
+  if (!devices_offered(options.capture)) end_now(bad_usage);
+
   // Before SDL starts, so that SIGINT and SIGTERM stay ours.
   machine::install_signal_handlers();
-  std::string error;
-  std::unique_ptr<desktop::DesktopMachine> desktop_machine = desktop::DesktopMachine::create(error);
+  desktop::DesktopMachine::Setup setup;
+  setup.scale = options.scale;
+  setup.fullscreen = options.fullscreen;
+  setup.capture = options.capture;
+  bool invisible = false;
+  std::unique_ptr<desktop::DesktopMachine> desktop_machine =
+      desktop::DesktopMachine::create(setup, error, invisible);
   if (desktop_machine == nullptr) {
-    std::fprintf(stderr, "tormeld: cannot open a window: %s\n", error.c_str());
-    return 1;
+    std::fprintf(stderr, "tormeld: %s%s\n", invisible ? "" : "cannot open a window: ", error.c_str());
+    return invisible ? bad_usage : 1;
   }
   pc::set_program_dirs(pc::default_program_dirs());
-  return pc::run_on(*desktop_machine, core::tormeld_main, pc::HoldText::unanswered);
+  const int status = pc::run_on(*desktop_machine, core::tormeld_main, pc::HoldText::unanswered);
+  if (desktop_machine->audio_stuck()) end_now(status);
+  return status;
 }

@@ -1,6 +1,7 @@
 #include "machines/desktop/audio_capture.h"
 
-#include <cstring>
+#include <algorithm>
+#include <vector>
 
 namespace desktop {
 
@@ -8,6 +9,8 @@ namespace {
 
 constexpr int sample_rate = 22050;
 constexpr Uint16 period_samples = 512;
+constexpr uint64_t job_poll_us = 50000;          // how often a running job is looked at
+constexpr uint64_t max_silence_samples = 22050;  // caught up at most one second at a time
 
 SDL_AudioDeviceID open_input(const char* name, int channels, SDL_AudioCallback callback, void* self) {
   SDL_AudioSpec want;
@@ -22,153 +25,246 @@ SDL_AudioDeviceID open_input(const char* name, int channels, SDL_AudioCallback c
   return SDL_OpenAudioDevice(name, 1, &want, &have, 0);
 }
 
-std::string default_device_name(int capture) {
-  char* name = nullptr;
-  SDL_AudioSpec spec;
-  if (SDL_GetDefaultAudioInfo(&name, &spec, capture) != 0 || name == nullptr) return {};
-  std::string result = name;
-  SDL_free(name);
-  return result;
-}
-
-bool capture_device_listed(const std::string& name) {
-  int count = SDL_GetNumAudioDevices(1);
-  for (int i = 0; i < count; ++i) {
-    const char* listed = SDL_GetAudioDeviceName(i, 1);
-    if (listed != nullptr && name == listed) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
-std::string monitor_name_of(const std::string& output_name) {
-  return output_name.empty() ? std::string() : "Monitor of " + output_name;
-}
+// What the worker's jobs and SDL's callbacks share with the program's thread;
+// it outlives the capture while a job that never returns holds it.
+struct AudioCapture::Shared {
+  explicit Shared(std::function<uint64_t()> c)
+      : clock(std::move(c)), joiner([this](const int16_t* mic, const int16_t* aux, std::size_t n) {
+          if (live_sink != nullptr) live_sink->deliver(mic, aux, n);
+        }) {}
 
-AudioCapture::AudioCapture()
-    : joiner_([this](const int16_t* mic, const int16_t* aux, std::size_t n) {
-        if (live_sink_ != nullptr) live_sink_->deliver(mic, aux, n);
-      }) {}
+  static void mic_callback(void* self, Uint8* stream, int length) {
+    auto* s = static_cast<Shared*>(self);
+    std::lock_guard lock(s->mutex);
+    s->real_buffer();
+    s->joiner.push_mic(reinterpret_cast<const int16_t*>(stream), static_cast<std::size_t>(length) / 2);
+  }
+  static void aux_callback(void* self, Uint8* stream, int length) {
+    auto* s = static_cast<Shared*>(self);
+    std::lock_guard lock(s->mutex);
+    s->joiner.push_aux(reinterpret_cast<const int16_t*>(stream), static_cast<std::size_t>(length) / 4);
+  }
+  // Under the mutex: a real buffer ends any silence.
+  void real_buffer() {
+    last_real_us = clock();
+    if (filling) {
+      filling = false;
+      joiner.clear();
+    }
+  }
+
+  // Jobs, on the worker.
+  void open_job(const CaptureChoice& choice) {
+    std::string error;
+    bool ok = started || start_sdl_audio(error);
+    started = ok;
+    SDL_AudioDeviceID new_mic = 0, new_aux = 0;
+    if (ok) {
+      new_mic = open_input(choice.mic.empty() ? nullptr : choice.mic.c_str(), 1, &Shared::mic_callback, this);
+      if (new_mic == 0) {
+        error = SDL_GetError();
+        ok = false;
+      }
+    }
+    if (ok) {
+      const std::string aux_name = aux_device_for(choice, list_audio_devices());
+      if (!aux_name.empty()) new_aux = open_input(aux_name.c_str(), 2, &Shared::aux_callback, this);
+    }
+    {
+      std::lock_guard lock(mutex);
+      mic = new_mic;
+      aux = new_aux;
+      joiner.clear();
+      joiner.set_aux_present(aux != 0);
+      opened_us = clock();
+      open_ok = ok;
+      open_error = error;
+    }
+    if (!ok) {
+      stop_job();
+      return;
+    }
+    SDL_PauseAudioDevice(mic, 0);
+    if (aux != 0) SDL_PauseAudioDevice(aux, 0);
+  }
+  void stop_job() {
+    SDL_AudioDeviceID old_mic, old_aux;
+    {
+      std::lock_guard lock(mutex);
+      old_mic = mic;
+      old_aux = aux;
+    }
+    // Closing waits for a running callback, so the lock is not held here.
+    if (old_mic != 0) SDL_CloseAudioDevice(old_mic);
+    if (old_aux != 0) SDL_CloseAudioDevice(old_aux);
+    {
+      std::lock_guard lock(mutex);
+      mic = aux = 0;
+      joiner.clear();
+      joiner.set_aux_present(false);
+    }
+    if (started) stop_sdl_audio();
+    started = false;
+  }
+
+  std::function<uint64_t()> clock;
+  bool started = false;  // the worker's own
+
+  std::mutex mutex;  // everything below
+  common::InputJoiner joiner;
+  machine::AudioSink* live_sink = nullptr;
+  SDL_AudioDeviceID mic = 0;
+  SDL_AudioDeviceID aux = 0;
+  bool open_ok = false;
+  std::string open_error;
+  bool removed = false;
+  uint64_t opened_us = 0;
+  uint64_t last_real_us = 0;
+  bool filling = false;  // silence goes out; the next real buffer ends it
+  uint64_t silence_from_us = 0;
+  uint64_t silence_sent = 0;
+};
+
+AudioCapture::AudioCapture(std::function<uint64_t()> clock)
+    : shared_(std::make_shared<Shared>(std::move(clock))) {}
 
 AudioCapture::~AudioCapture() { close(); }
 
+void AudioCapture::start_open(uint64_t now_us) {
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->removed = false;
+    shared_->opened_us = now_us;
+  }
+  std::shared_ptr<Shared> shared = shared_;
+  const CaptureChoice choice = choice_;
+  if (worker_.start([shared, choice] { shared->open_job(choice); })) phase_ = Phase::opening;
+}
+
+void AudioCapture::start_loss(uint64_t now_us) {
+  std::shared_ptr<Shared> shared = shared_;
+  if (worker_.start([shared] { shared->stop_job(); })) phase_ = Phase::closing;
+  retry_at_us_ = now_us + retry_interval_us;
+}
+
 bool AudioCapture::open(machine::AudioSink* sink, std::string& error) {
   close();
-  sink_ = sink;
-  if (!open_devices(error)) {
-    sink_ = nullptr;
+  if (stuck_) {
+    error = "the audio system does not answer";
     return false;
   }
-  return true;
+  const uint64_t now = shared_->clock();
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->live_sink = sink;
+    shared_->last_real_us = now;
+    shared_->filling = false;
+  }
+  sink_ = sink;
+  start_open(now);
+  if (!worker_.wait_idle(open_deadline)) return true;  // silence until it answers
+  phase_ = Phase::running;
+  std::lock_guard lock(shared_->mutex);
+  if (shared_->open_ok) return true;
+  error = shared_->open_error;
+  shared_->live_sink = nullptr;
+  sink_ = nullptr;
+  phase_ = Phase::idle;
+  return false;
 }
 
 void AudioCapture::close() {
-  close_devices();
-  sink_ = nullptr;
-  lost_ = false;
-  retry_at_us_ = machine::forever;
-  if (audio_started_) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    audio_started_ = false;
-  }
-}
-
-bool AudioCapture::open_devices(std::string& error) {
-  if (!audio_started_) {
-    SDL_SetHint(SDL_HINT_AUDIO_INCLUDE_MONITORS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      error = SDL_GetError();
-      return false;
-    }
-    audio_started_ = true;
-    // Reopening after a loss stays with this driver rather than falling back to another.
-    if (const char* driver = SDL_GetCurrentAudioDriver(); driver != nullptr)
-      SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
-  }
-  mic_ = open_input(nullptr, 1, &AudioCapture::mic_callback, this);
-  if (mic_ == 0) {
-    error = SDL_GetError();
-    return false;
-  }
-  // The aux input: the default output's monitor, unless the microphone is that monitor already.
-  std::string monitor = monitor_name_of(default_device_name(0));
-  if (!monitor.empty() && monitor != default_device_name(1) && capture_device_listed(monitor))
-    aux_ = open_input(monitor.c_str(), 2, &AudioCapture::aux_callback, this);
   {
-    std::lock_guard lock(mutex_);
-    joiner_.clear();
-    joiner_.set_aux_present(aux_ != 0);
-    live_sink_ = sink_;
+    std::lock_guard lock(shared_->mutex);
+    shared_->live_sink = nullptr;
+    shared_->filling = false;
   }
-  SDL_PauseAudioDevice(mic_, 0);
-  if (aux_ != 0) SDL_PauseAudioDevice(aux_, 0);
-  return true;
-}
-
-void AudioCapture::close_devices() {
-  // Closing waits for a running callback, so the lock is not held here.
-  if (mic_ != 0) SDL_CloseAudioDevice(mic_);
-  if (aux_ != 0) SDL_CloseAudioDevice(aux_);
-  mic_ = aux_ = 0;
-  std::lock_guard lock(mutex_);
-  live_sink_ = nullptr;
-  joiner_.clear();
-  joiner_.set_aux_present(false);
-}
-
-void AudioCapture::mic_callback(void* self, Uint8* stream, int length) {
-  auto* capture = static_cast<AudioCapture*>(self);
-  std::lock_guard lock(capture->mutex_);
-  capture->joiner_.push_mic(reinterpret_cast<const int16_t*>(stream), static_cast<std::size_t>(length) / 2);
-}
-
-void AudioCapture::aux_callback(void* self, Uint8* stream, int length) {
-  auto* capture = static_cast<AudioCapture*>(self);
-  std::lock_guard lock(capture->mutex_);
-  capture->joiner_.push_aux(reinterpret_cast<const int16_t*>(stream), static_cast<std::size_t>(length) / 4);
-}
-
-bool AudioCapture::device_stopped(SDL_AudioDeviceID device) const {
-  return device != 0 && SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED;
+  const bool was_open = sink_ != nullptr || phase_ != Phase::idle;
+  sink_ = nullptr;
+  phase_ = Phase::idle;
+  retry_at_us_ = machine::forever;
+  if (!was_open || stuck_) return;
+  std::shared_ptr<Shared> shared = shared_;
+  if (!worker_.wait_idle(close_deadline) || !worker_.run([shared] { shared->stop_job(); }, close_deadline))
+    stuck_ = true;
 }
 
 void AudioCapture::on_device_event(const SDL_AudioDeviceEvent& event) {
   if (event.type != SDL_AUDIODEVICEREMOVED || event.iscapture == 0 || sink_ == nullptr) return;
-  if (event.which == mic_ || event.which == aux_) retry_at_us_ = 0;  // maintain() takes it from here
+  std::lock_guard lock(shared_->mutex);
+  if (event.which != 0 && (event.which == shared_->mic || event.which == shared_->aux))
+    shared_->removed = true;
 }
 
-void AudioCapture::lost(uint64_t now_us) {
-  close_devices();
-  if (audio_started_) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    audio_started_ = false;
-  }
-  lost_ = true;
-  retry_at_us_ = now_us + retry_interval_us;
-}
-
-void AudioCapture::maintain(uint64_t now_us) {
-  if (sink_ == nullptr) return;
-  if (!lost_) {
-    if (retry_at_us_ == 0 || device_stopped(mic_) || device_stopped(aux_)) lost(now_us);
-    return;
-  }
-  if (now_us < retry_at_us_) return;
-  std::string error;
-  if (open_devices(error)) {
-    lost_ = false;
-    retry_at_us_ = machine::forever;
-  } else {
-    close_devices();
-    if (audio_started_) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      audio_started_ = false;
+bool AudioCapture::maintain(uint64_t now_us) {
+  if (sink_ == nullptr) return false;
+  if (phase_ == Phase::opening && !worker_.busy()) {
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->open_ok) {
+      phase_ = Phase::running;
+    } else {
+      phase_ = Phase::waiting;
+      retry_at_us_ = now_us + retry_interval_us;
     }
-    retry_at_us_ = now_us + retry_interval_us;
   }
+  if (phase_ == Phase::closing && !worker_.busy()) phase_ = Phase::waiting;  // retry_at_us_ set by the loss
+  if (phase_ == Phase::running) {
+    bool lost = false;
+    {
+      std::lock_guard lock(shared_->mutex);
+      const uint64_t heard = std::max(shared_->last_real_us, shared_->opened_us);
+      lost = shared_->removed || now_us >= heard + lost_after_us;
+    }
+    if (lost) start_loss(now_us);
+  }
+  if (phase_ == Phase::waiting && now_us >= retry_at_us_) start_open(now_us);
+  return deliver_silence(now_us);
 }
 
-uint64_t AudioCapture::next_retry_us() const { return sink_ == nullptr ? machine::forever : retry_at_us_; }
+bool AudioCapture::deliver_silence(uint64_t now_us) {
+  static const std::vector<int16_t> zeros(2 * period_samples, 0);
+  std::lock_guard lock(shared_->mutex);
+  Shared& s = *shared_;
+  if (s.live_sink == nullptr || now_us < s.last_real_us + silence_after_us) return false;
+  if (!s.filling) {
+    s.filling = true;
+    s.joiner.clear();
+    s.silence_from_us = s.last_real_us + silence_after_us;
+    s.silence_sent = 0;
+  }
+  uint64_t due = (now_us - s.silence_from_us) * sample_rate / 1000000;
+  if (due > s.silence_sent + max_silence_samples) s.silence_sent = due - max_silence_samples;
+  if (due <= s.silence_sent) return false;
+  for (uint64_t left = due - s.silence_sent; left > 0;) {
+    std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(left, period_samples));
+    s.live_sink->deliver(zeros.data(), zeros.data(), n);
+    left -= n;
+  }
+  s.silence_sent = due;
+  return true;
+}
+
+uint64_t AudioCapture::next_work_us() const {
+  if (sink_ == nullptr) return machine::forever;
+  uint64_t next = machine::forever;
+  if (phase_ == Phase::opening || phase_ == Phase::closing) next = shared_->clock() + job_poll_us;
+  if (phase_ == Phase::waiting) next = std::min(next, retry_at_us_);
+  std::lock_guard lock(shared_->mutex);
+  const Shared& s = *shared_;
+  if (phase_ == Phase::running) next = std::min(next, std::max(s.last_real_us, s.opened_us) + lost_after_us);
+  if (!s.filling) {
+    next = std::min(next, s.last_real_us + silence_after_us);
+  } else {
+    next = std::min(next, s.silence_from_us + (s.silence_sent + period_samples) * 1000000 / sample_rate + 1);
+  }
+  return next;
+}
+
+bool AudioCapture::capturing() const {
+  std::lock_guard lock(shared_->mutex);
+  return phase_ == Phase::running && shared_->mic != 0 && !shared_->filling;
+}
 
 }  // namespace desktop

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include "machines/desktop/display_fd.h"
@@ -20,18 +21,30 @@ constexpr uint64_t window_poll_us = 10000;
 
 }  // namespace
 
-std::unique_ptr<DesktopMachine> DesktopMachine::create(std::string& error) {
+std::unique_ptr<DesktopMachine> DesktopMachine::create(const Setup& setup, std::string& error,
+                                                       bool& invisible) {
+  invisible = false;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // Closing the window is one request (its close event), not a second one through SDL_QUIT.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   std::unique_ptr<DesktopMachine> m(new DesktopMachine());
   if (!m->wake_pipe_.open(error) || !m->stop_pipe_.open(error)) return nullptr;
-  m->window_ = Window::open(error);
+  m->window_ = Window::open(error, setup.scale);
   if (m->window_ == nullptr) return nullptr;
   const char* driver = SDL_GetCurrentVideoDriver();
   std::string name = driver != nullptr ? driver : "";
   m->window_input_ = name != "offscreen" && name != "dummy" && name != "evdev";
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (!m->window_input_ && (asked == nullptr || name != asked)) {
+    // SDL falls back to these when the display refuses it: nobody would see the window.
+    error = "no window can be shown (SDL fell back to its invisible \"" + name +
+            "\" video driver; set SDL_VIDEODRIVER=" + name + " to run so)";
+    invisible = true;
+    return nullptr;
+  }
+  if (setup.fullscreen) m->window_->toggle_fullscreen();
+  m->audio_.choose(setup.capture);
   m->display_fd_ = display_connection_fd(m->window_->sdl_window());
   m->terminal_open_ = m->terminal_.start(STDIN_FILENO);
   if (m->terminal_open_) m->terminal_thread_ = std::thread(&DesktopMachine::read_terminal, m.get());
@@ -98,14 +111,13 @@ bool DesktopMachine::sleep_until(uint64_t until_us) {
 
 void DesktopMachine::wait_until(uint64_t deadline_us) {
   for (;;) {
-    audio_.maintain(now_us());
+    if (audio_.maintain(now_us())) return;  // silence was delivered
     {
       std::lock_guard lock(mutex_);
       if (!terminal_codes_.empty()) return;
     }
     if (now_us() >= deadline_us) return;
-    uint64_t retry = audio_.next_retry_us();
-    if (sleep_until(std::min(retry, deadline_us))) return;
+    if (sleep_until(std::min(audio_.next_work_us(), deadline_us))) return;
   }
 }
 

@@ -21,8 +21,19 @@ namespace desktop {
 
 class DesktopMachine : public machine::Machine {
  public:
+  struct Setup {
+    int scale = 0;  // 0: the largest that fits
+    bool fullscreen = false;
+    CaptureChoice capture;
+  };
   // Opens the window; nullptr with the reason in error when there is none.
-  static std::unique_ptr<DesktopMachine> create(std::string& error);
+  // An invisible video driver (offscreen, dummy) is refused unless
+  // SDL_VIDEODRIVER names it: then invisible is set too.
+  static std::unique_ptr<DesktopMachine> create(const Setup& setup, std::string& error, bool& invisible);
+  static std::unique_ptr<DesktopMachine> create(std::string& error) {
+    bool invisible = false;
+    return create(Setup{}, error, invisible);
+  }
   ~DesktopMachine() override;
 
   uint64_t now_us() override;
@@ -34,6 +45,9 @@ class DesktopMachine : public machine::Machine {
   uint64_t refresh_interval_us() override;
   bool open_capture(machine::AudioSink* sink, std::string& error) override;
   void close_capture() override;
+  // SDL's audio hung in a call that never returned: the process should end
+  // without tearing SDL down.
+  bool audio_stuck() const { return audio_.stuck(); }
 
  private:
   DesktopMachine() = default;
@@ -45,7 +59,7 @@ class DesktopMachine : public machine::Machine {
   std::unique_ptr<Window> window_;
   bool window_input_ = false;  // the video driver delivers real input
   int display_fd_ = -1;        // the window system's connection, for waits
-  AudioCapture audio_;
+  AudioCapture audio_{[this] { return now_us(); }};
   TerminalKeys terminal_;
 
   common::WakePipe wake_pipe_;  // wake() posts here; waits sleep on it

@@ -7,6 +7,7 @@
 #include "machines/common/placement.h"
 #include "machines/common/render_frame.h"
 #include "machines/desktop/renderer_choice.h"
+#include "machines/desktop/window_manager.h"
 
 namespace desktop {
 
@@ -57,7 +58,7 @@ int dos_code_of_key(SDL_Keycode key, uint16_t modifiers) {
   return 0;
 }
 
-std::unique_ptr<Window> Window::open(std::string& error) {
+std::unique_ptr<Window> Window::open(std::string& error, int scale) {
   std::unique_ptr<Window> w(new Window());
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
@@ -65,17 +66,20 @@ std::unique_ptr<Window> Window::open(std::string& error) {
   }
   w->video_started_ = true;
 
-  int scale = 1;
   SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-    scale = std::max(1, std::min((usable.w * 9 / 10) / W, (usable.h * 9 / 10) / H));
+  if (scale <= 0) {
+    scale = 1;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+      scale = std::max(1, std::min((usable.w * 9 / 10) / W, (usable.h * 9 / 10) / H));
+  }
   w->window_ = SDL_CreateWindow("TORMELD", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, W * scale,
                                 H * scale, SDL_WINDOW_RESIZABLE);
   if (w->window_ == nullptr) {
     error = SDL_GetError();
     return nullptr;
   }
-  SDL_SetWindowMinimumSize(w->window_, W / 4, H / 4);
+  // Smaller, the 8 x 8 text would shrink below readable.
+  SDL_SetWindowMinimumSize(w->window_, W, H);
   w->renderer_ = create_renderer(w->window_);
   if (w->renderer_ == nullptr) {
     error = SDL_GetError();
@@ -227,11 +231,32 @@ uint64_t Window::refresh_interval_us() const {
 }
 
 void Window::toggle_fullscreen() {
-  SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (!fullscreen_) {
+    SDL_GetWindowPosition(window_, &restore_.x, &restore_.y);
+    SDL_GetWindowSize(window_, &restore_.w, &restore_.h);
+    SDL_Rect display;
+    covering_ = !window_manager_running(window_) &&
+                SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display) == 0;
+    // Without a window manager nobody resizes a window for the fullscreen
+    // state: SDL would draw for the display's size into the old window.
+    if (covering_) {
+      SDL_SetWindowBordered(window_, SDL_FALSE);
+      SDL_SetWindowPosition(window_, display.x, display.y);
+      SDL_SetWindowSize(window_, display.w, display.h);
+    } else {
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    fullscreen_ = true;
+  } else {
+    if (!covering_) SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, restore_.w, restore_.h);
+    SDL_SetWindowPosition(window_, restore_.x, restore_.y);
+    fullscreen_ = false;
+    covering_ = false;
+  }
   redraw();
 }
-
-bool Window::fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
 
 uint32_t Window::id() const { return SDL_GetWindowID(window_); }
 

@@ -3,9 +3,9 @@
 //
 // The picture is scaled by whole numbers with the aspect kept (black borders),
 // the pointer is drawn over it as a classic arrow, the system pointer is hidden
-// over the window. F11 and Alt+Enter toggle fullscreen here and never reach the
-// program. Closing the window is a quit request (machine::request_quit).
-// Call everything from the thread that created the window.
+// over the window, which is never smaller than the screen. F11 and Alt+Enter
+// toggle fullscreen here and never reach the program. Closing the window is a quit request
+// (machine::request_quit). Call everything from the thread that created the window.
 #pragma once
 
 #include <SDL.h>
@@ -26,8 +26,9 @@ int dos_code_of_key(SDL_Keycode key, uint16_t modifiers);
 
 class Window {
  public:
-  // Opens the window; nullptr with SDL's reason in error on failure.
-  static std::unique_ptr<Window> open(std::string& error);
+  // Opens the window at scale times 640 x 480 (0: the largest whole scale that
+  // fits nine tenths of the screen); nullptr with SDL's reason on failure.
+  static std::unique_ptr<Window> open(std::string& error, int scale = 0);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -47,8 +48,10 @@ class Window {
   // The display's refresh period, 16667 when unknown.
   uint64_t refresh_interval_us() const;
 
+  // Fullscreen through the window manager where one runs; without one the
+  // window itself covers the display. Leaving restores the size and place.
   void toggle_fullscreen();
-  bool fullscreen() const;
+  bool fullscreen() const { return fullscreen_; }
   uint32_t id() const;
   SDL_Window* sdl_window() const { return window_; }
 
@@ -63,6 +66,9 @@ class Window {
   std::vector<uint32_t> argb_;
   std::deque<int> pending_keys_;
   bool video_started_ = false;
+  bool fullscreen_ = false;
+  bool covering_ = false;  // fullscreen by covering the display (no window manager)
+  SDL_Rect restore_{0, 0, machine::screen_width, machine::screen_height};
 };
 
 }  // namespace desktop

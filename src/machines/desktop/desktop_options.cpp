@@ -1,0 +1,118 @@
+#include "machines/desktop/desktop_options.h"
+
+#include <algorithm>
+
+namespace desktop {
+
+namespace {
+
+bool is_monitor(const std::string& name) { return name.rfind("Monitor of ", 0) == 0; }
+
+bool offered(const AudioDevices& devices, const std::string& name) {
+  return std::find(devices.capture.begin(), devices.capture.end(), name) != devices.capture.end();
+}
+
+bool parse_scale(const std::string& text, int& scale) {
+  if (text.empty() || text.size() > 2 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  scale = std::stoi(text);
+  return scale >= 1 && scale <= max_scale;
+}
+
+}  // namespace
+
+bool parse_desktop_options(const std::vector<std::string>& args, DesktopOptions& options,
+                           std::string& error) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i], value;
+    bool has_value = false;
+    if (auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+      has_value = true;
+    }
+    const bool takes_value = name == "--mic" || name == "--aux" || name == "--scale";
+    if (takes_value && !has_value) {
+      if (i + 1 >= args.size()) {
+        error = "option " + name + " needs a value";
+        return false;
+      }
+      value = args[++i];
+      has_value = true;
+    }
+    if (!takes_value && has_value) {
+      error = "option " + name + " takes no value";
+      return false;
+    }
+    if (name == "--help" || name == "-h") {
+      options.help = true;
+    } else if (name == "--version") {
+      options.version = true;
+    } else if (name == "--list-devices") {
+      options.list_devices = true;
+    } else if (name == "--fullscreen") {
+      options.fullscreen = true;
+    } else if (name == "--scale") {
+      if (!parse_scale(value, options.scale)) {
+        error =
+            "--scale needs a whole number from 1 to " + std::to_string(max_scale) + ", not '" + value + "'";
+        return false;
+      }
+    } else if (name == "--mic" || name == "--aux") {
+      if (value.empty()) {
+        error = "option " + name + " needs a device name";
+        return false;
+      }
+      if (name == "--mic") {
+        options.capture.mic = value;
+      } else {
+        options.capture.aux_off = value == "none";
+        options.capture.aux = options.capture.aux_off ? std::string() : value;
+      }
+    } else {
+      error = "unknown option '" + args[i] + "' (see tormeld --help)";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string desktop_usage() {
+  return "usage: tormeld [options]\n"
+         "The analyser in a window, hearing this computer's audio server. Its settings\n"
+         "live in TORMELD.INI in the working directory.\n"
+         "\n"
+         "  --list-devices      list the capture devices and output monitors, then exit\n"
+         "  --mic DEVICE        capture the Mic input from DEVICE (default: the default input)\n"
+         "  --aux DEVICE|none   capture the Aux input from DEVICE, or not at all\n"
+         "                      (default: the monitor of the default output)\n"
+         "  --fullscreen        start fullscreen (F11 or Alt+Enter toggles)\n"
+         "  --scale N           open the window at N times 640 x 480 (1 to 8)\n"
+         "  --version           print the version\n"
+         "  --help              print this help\n"
+         "\n"
+         "DEVICE is a name as --list-devices prints it. Exit status: the program's own;\n"
+         "2 for bad options, unknown devices or no window to show.\n";
+}
+
+std::string device_list_text(const AudioDevices& devices) {
+  std::string inputs, monitors;
+  for (const std::string& name : devices.capture)
+    (is_monitor(name) ? monitors : inputs) += "  " + name + "\n";
+  std::string text = "Capture devices (--mic, --aux):\n" + (inputs.empty() ? "  (none)\n" : inputs);
+  text += "Output monitors (--aux, --mic):\n" + (monitors.empty() ? "  (none)\n" : monitors);
+  text += "Default Mic: " + (devices.default_input.empty() ? "(none)" : devices.default_input) + "\n";
+  const std::string monitor = devices.default_monitor();
+  text += "Default Aux: " + (offered(devices, monitor) ? monitor : "(none)") + "\n";
+  return text;
+}
+
+std::string check_choice(const CaptureChoice& choice, const AudioDevices& devices) {
+  for (const std::string* name : {&choice.mic, &choice.aux})
+    if (!name->empty() && !offered(devices, *name))
+      return "no capture device '" + *name + "' (see tormeld --list-devices)";
+  return {};
+}
+
+}  // namespace desktop

@@ -1,0 +1,34 @@
+// tormeld's command line: the desktop machine's own options (the program
+// itself reads none).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "machines/desktop/audio_devices.h"
+
+namespace desktop {
+
+struct DesktopOptions {
+  bool help = false;
+  bool version = false;
+  bool list_devices = false;
+  bool fullscreen = false;
+  int scale = 0;  // 0: the largest whole scale that fits the screen
+  CaptureChoice capture;
+};
+
+constexpr int max_scale = 8;
+
+// "--name value" or "--name=value". False with a one-line reason.
+bool parse_desktop_options(const std::vector<std::string>& args, DesktopOptions& options, std::string& error);
+
+std::string desktop_usage();
+
+// The --list-devices text: capture devices and output monitors, one name a line.
+std::string device_list_text(const AudioDevices& devices);
+
+// An unknown --mic or --aux device: the reason, empty when the choice is offered.
+std::string check_choice(const CaptureChoice& choice, const AudioDevices& devices);
+
+}  // namespace desktop
