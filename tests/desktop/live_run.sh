@@ -5,7 +5,9 @@
 #
 #   live_run.sh SCENARIO WORKDIR TORMELD
 #
-# SCENARIO: escape | sigterm | aux | resize | terminal | no-server | device-lost
+# SCENARIO: escape | sigterm | aux | resize | terminal | no-server | device-lost |
+#           close | close-wm | first-run | pick-mic | pick-aux | fullscreen |
+#           fullscreen-wm
 # WORKDIR:  an empty scratch directory; tormeld runs there and the results land
 #           there: report (key=value lines), *.png screenshots and *.rgb raw
 #           640x480 RGB dumps of them, tormeld.out / tormeld.err.
@@ -14,6 +16,7 @@
 set -u
 
 scenario=$1 work=$2 tormeld=$3
+x_close=$(dirname "$tormeld")/tests/x_close
 report=$work/report
 : >"$report"
 pids=()
@@ -72,8 +75,9 @@ start_pulse() {
   command -v sox >/dev/null || skip "sox is not installed"
   pulseaudio --daemonize=no --exit-idle-time=-1 -n --load=module-native-protocol-unix \
     --load="module-null-sink sink_name=test sink_properties=device.description=Speakers" \
-    --load="module-null-sink sink_name=quiet sink_properties=device.description=Quiet" --log-target="file:$XDG_RUNTIME_DIR/pulse.log" \
-    >/dev/null 2>&1 &
+    --load="module-null-sink sink_name=quiet sink_properties=device.description=Quiet" \
+    --load="module-null-sink sink_name=other sink_properties=device.description=Other" \
+    --log-target="file:$XDG_RUNTIME_DIR/pulse.log" >/dev/null 2>&1 &
   pulse_pid=$!
   pids+=($pulse_pid)
   local tries=0
@@ -81,16 +85,45 @@ start_pulse() {
     ((++tries > 100)) && skip "PulseAudio did not start"
     sleep 0.05
   done
+  route_tone "$mode"
+}
+
+# route_tone [mic|aux|other]: mic: the tone plays into the default sink "test"
+# and the default source is its monitor; aux: the default source is the
+# monitor of the silent sink "quiet"; other: the tone plays into the sink
+# "other", which is neither the default sink nor the default source's.
+route_tone() {
+  local mode=${1:-mic} sink=test
   timeout 5 pactl set-default-sink test
-  if [[ $mode == aux ]]; then
-    timeout 5 pactl set-default-source quiet.monitor
-  else
+  if [[ $mode == mic ]]; then
     timeout 5 pactl set-default-source test.monitor
+  else
+    timeout 5 pactl set-default-source quiet.monitor
   fi
+  [[ $mode == other ]] && sink=other
   (sox -n -r 22050 -c 1 -b 16 -e signed -t raw - synth 600 sine 1000 vol 0.5 |
-    pacat --device=test --raw --format=s16le --rate=22050 --channels=1 --latency-msec=250) 2>/dev/null &
+    pacat --device=$sink --raw --format=s16le --rate=22050 --channels=1 --latency-msec=250) 2>/dev/null &
   player_pid=$!
   pids+=($player_pid)
+}
+
+# A window manager (openbox), once it has announced itself on the root window.
+start_wm() {
+  command -v openbox >/dev/null || skip "openbox is not installed"
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  local tries=0
+  until timeout 2 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    ((++tries > 300)) && fail "openbox did not start"
+    sleep 0.05
+  done
+}
+
+# Sends the window a close as a window manager does (WM_DELETE_WINDOW), or with
+# a window manager running asks it to close the window (_NET_CLOSE_WINDOW).
+close_window() {
+  [[ -x $x_close ]] || fail "no x_close beside tormeld"
+  timeout 5 "$x_close" "$@" "$wid" || fail "x_close failed"
 }
 
 stop_pulse() {
@@ -109,7 +142,7 @@ write_settings() {
 # tormeld itself is the background job (signals go to it alone); a watchdog
 # ends it should this script be killed before its trap runs.
 start_tormeld() {
-  (cd "$work" && exec "$tormeld" </dev/null >"$work/tormeld.out" 2>"$work/tormeld.err") &
+  (cd "$work" && exec "$tormeld" "$@" </dev/null >"$work/tormeld.out" 2>"$work/tormeld.err") &
   tormeld_pid=$!
   (sleep 150; kill -KILL "$tormeld_pid") >/dev/null 2>&1 &
   pids+=($! $tormeld_pid)
@@ -197,10 +230,33 @@ wait_for_exit() {
   note status "$status"
 }
 
+# A window on the private X server or none at all: SDL must not fall back to
+# an invisible driver when the server turns a connection away.
+export SDL_VIDEODRIVER=x11
 export XDG_RUNTIME_DIR=$work/.runtime
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-unset PULSE_SERVER SDL_AUDIODRIVER SDL_VIDEODRIVER
+unset PULSE_SERVER SDL_AUDIODRIVER DBUS_SESSION_BUS_ADDRESS
 export HOME=$work
+
+# Whether shot NAME shows a short message on the text page: ink in its first
+# row, black above it and below its fifth row (a fading picture is not).
+shows_text() {
+  local mean
+  mean() { "$convert" "$work/$1.png" -crop "$2" +repage -format '%[fx:mean]' info: 2>/dev/null; }
+  [[ $(mean "$1" 640x40+0+0) == 0 && $(mean "$1" 640x360+0+120) == 0 && $(mean "$1" 640x16+0+40) != 0 ]]
+}
+
+# Shoots NAME until it shows the text page (at most 15 s).
+wait_for_text() {
+  local tries=0
+  while ((tries++ < 60)); do
+    alive || return 1
+    shot "$1" && shows_text "$1" && return 0
+    sleep 0.25
+  done
+  return 1
+}
+
 
 case $scenario in
   aux)
@@ -279,7 +335,13 @@ case $scenario in
     write_settings
     start_tormeld
     find_window
-    wait_for_exit 30
+    # After the closing picture the message stays on the screen until answered.
+    wait_for_text message || fail "no text appeared ($(grep '^status=' "$report"))"
+    sleep 1
+    shot message
+    kill -0 "$tormeld_pid" 2>/dev/null && note waiting 1
+    xdotool mousemove --window "$wid" 300 300 click 1
+    wait_for_exit 20
     ;;
   device-lost)
     start_x
@@ -291,10 +353,17 @@ case $scenario in
     sleep 1
     shot before
     stop_pulse
-    sleep 2
-    shot lost_1
     sleep 1
-    shot lost_2
+    shot lost_1
+    # Frames go on in silence: the menu's mode items answer (Inverse, then Raw Sinus).
+    xdotool mousemove --window "$wid" 60 40 click 1
+    sleep 1
+    shot lost_inverse
+    sleep 2
+    xdotool mousemove --window "$wid" 190 22 click 1
+    sleep 1
+    shot lost_raw
+    xdotool mousemove --window "$wid" 60 20 click 1
     kill -0 "$tormeld_pid" 2>/dev/null && note alive_after_loss 1
     start_pulse
     # Capture comes back about a second after the server, its first block up to
@@ -303,6 +372,86 @@ case $scenario in
     shot back_1
     sleep 0.5
     shot back_2
+    xdotool key --window "$wid" Escape
+    wait_for_exit 20
+    ;;
+  close | close-wm)
+    start_x
+    [[ $scenario == close-wm ]] && start_wm
+    start_pulse
+    write_settings
+    start_tormeld
+    find_window
+    wait_for_frames running || fail "no frames arrived ($(grep '^status=' "$report"))"
+    sleep 0.5
+    shot bars
+    if [[ $scenario == close-wm ]]; then close_window --ewmh; else close_window; fi
+    # The closing picture fades in for half a second, then holds for two.
+    sleep 1.3
+    shot closing
+    wait_for_exit 20
+    ;;
+  first-run)
+    start_x
+    start_pulse
+    start_tormeld
+    find_window
+    sleep 3
+    wait_for_text message || fail "no text appeared"
+    sleep 1
+    shot message
+    kill -0 "$tormeld_pid" 2>/dev/null && note waiting 1
+    xdotool mousemove --window "$wid" 300 300 click 1
+    wait_for_frames running || fail "no frames after the click ($(grep '^status=' "$report"))"
+    xdotool key --window "$wid" Escape
+    wait_for_exit 20
+    ;;
+  pick-mic | pick-aux)
+    # The tone plays into "other"; the defaults hear silence.
+    start_x
+    start_pulse other
+    timeout 10 "$tormeld" --list-devices >"$work/devices.txt" 2>"$work/devices.err"
+    note list_status $?
+    timeout 10 "$tormeld" --mic "No Such Device" >/dev/null 2>"$work/unknown.err"
+    note unknown_status $?
+    write_settings
+    if [[ $scenario == pick-mic ]]; then
+      start_tormeld --mic "Monitor of Other" --aux none
+    else
+      start_tormeld --aux "Monitor of Other"
+    fi
+    find_window
+    wait_for_frames running || fail "no frames arrived ($(grep '^status=' "$report"))"
+    sleep 1
+    shot bars
+    xdotool key --window "$wid" Escape
+    wait_for_exit 20
+    ;;
+  fullscreen | fullscreen-wm)
+    start_x
+    [[ $scenario == fullscreen-wm ]] && start_wm
+    start_pulse
+    write_settings
+    start_tormeld
+    find_window
+    wait_for_frames running || fail "no frames arrived ($(grep '^status=' "$report"))"
+    shot windowed
+    xdotool key --window "$wid" F11
+    wait_for_size 1024x768 || note full_geometry "$(window_size)"
+    sleep 1
+    shot full
+    # The screen lies centred at 1x: (192, 144). Inverse is at screen (60, 40).
+    xdotool mousemove --window "$wid" $((192 + 60)) $((144 + 40)) click 1
+    sleep 1
+    shot full_clicked
+    xdotool key --window "$wid" F11
+    wait_for_size 640x480 || note back_geometry "$(window_size)"
+    sleep 1
+    shot back
+    # Raw Sinus at screen (190, 22).
+    xdotool mousemove --window "$wid" 190 22 click 1
+    sleep 1
+    shot back_clicked
     xdotool key --window "$wid" Escape
     wait_for_exit 20
     ;;

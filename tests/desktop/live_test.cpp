@@ -13,11 +13,16 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "machines/desktop/window.h"
+#include "pc/picture.h"
 #include "support/sim_run.h"
+#include "support/text_reader.h"
 
 namespace {
 
@@ -84,6 +89,35 @@ bool same_graph(const Shot& a, const Shot& b) {
     for (int x = 0; x < W; ++x)
       if (a.at(x, y) != b.at(x, y)) return false;
   return true;
+}
+
+// The text rows a 640 x 480 shot shows (any pixel that is not black is ink).
+std::vector<std::string> text_of(const Shot& shot) {
+  if (!shot.valid() || shot.width != W || shot.height != H) return {};
+  return testing_support::read_text_page([&](int x, int y) { return shot.at(x, y) != 0; });
+}
+
+// Share of the screen's pixels that show the closing picture at full brightness.
+double closing_picture_share(const Shot& shot) {
+  std::optional<pc::Picture> picture = pc::read_picture_file(std::string(TORMELD_BUILD_DIR) + "/kvimo2.dat");
+  if (!picture || !shot.valid() || picture->width != W || picture->height != H) return 0;
+  int same = 0, looked = 0;
+  for (int y = 0; y < H; y += 3)
+    for (int x = 0; x < W; x += 3, ++looked) {
+      const pc::Rgb6& c = picture->colours[picture->at(x, y)];
+      const uint32_t rgb = uint32_t{desktop::widen_channel(c.r)} << 16 |
+                           uint32_t{desktop::widen_channel(c.g)} << 8 | desktop::widen_channel(c.b);
+      same += shot.at(x, y) == rgb;
+    }
+  return static_cast<double>(same) / looked;
+}
+
+// The menu bar's mode lamps (screen pixels at their centres).
+constexpr std::pair<int, int> normal_lamp{119, 25}, inverse_lamp{119, 40}, raw_sinus_lamp{249, 25};
+
+bool lamp_changed(const Shot& before, const Shot& after, std::pair<int, int> lamp) {
+  return before.valid() && after.valid() &&
+         before.at(lamp.first, lamp.second) != after.at(lamp.first, lamp.second);
 }
 
 class LiveRun {
@@ -224,25 +258,108 @@ TEST(LiveDesktop, SigtermRunsTheOrdinaryShutdown) {
   expect_clean_exit(run);
 }
 
-TEST(LiveDesktop, NoAudioServerReportsAndShutsDown) {
+// With no server the message is printed and, once the closing picture has
+// gone, stays in the window until a click answers it.
+TEST(LiveDesktop, NoAudioServerShowsItsMessageUntilAnswered) {
   RUN_LIVE(run, "no-server");
   EXPECT_NE(run.read("tormeld.out").find("Error trying to open PCM buffering.\n"), std::string::npos)
       << run.read("tormeld.out");
+  std::vector<std::string> rows = text_of(run.shot("message"));
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0], "Error trying to open PCM buffering.") << testing_support::joined(rows);
+  EXPECT_EQ(run.value("waiting"), "1") << "the message waits for an answer";
   expect_clean_exit(run);
 }
 
-TEST(LiveDesktop, LostServerFreezesThenResumes) {
+// While the server is gone the machine delivers silence: frames go on (a flat
+// picture) and the menu's mode items answer clicks; the tone comes back with it.
+TEST(LiveDesktop, LostServerKeepsTheControlsThenResumes) {
   RUN_LIVE(run, "device-lost");
   expect_tone_bars(run.shot("before"), "before the loss");
   EXPECT_EQ(run.value("alive_after_loss"), "1");
-  Shot lost_1 = run.shot("lost_1"), lost_2 = run.shot("lost_2");
-  ASSERT_TRUE(lost_1.valid() && lost_2.valid());
-  EXPECT_TRUE(same_graph(lost_1, lost_2)) << "no blocks arrive while the server is gone";
+  Shot lost = run.shot("lost_1"), inverse = run.shot("lost_inverse"), raw = run.shot("lost_raw");
+  ASSERT_TRUE(lost.valid() && inverse.valid() && raw.valid());
+  EXPECT_LT(bar_rows(lost, 8), 40) << "silence: the 1000 Hz bar falls";
+  EXPECT_TRUE(lamp_changed(lost, inverse, inverse_lamp)) << "the click on Inverse changed the mode";
+  EXPECT_TRUE(lamp_changed(inverse, raw, raw_sinus_lamp)) << "the click on Raw Sinus changed the mode";
   Shot back_1 = run.shot("back_1"), back_2 = run.shot("back_2");
   ASSERT_TRUE(back_1.valid() && back_2.valid());
-  EXPECT_FALSE(same_graph(back_1, back_2)) << "frames should run again once the server is back";
+  EXPECT_FALSE(same_graph(back_1, back_2)) << "frames run once the server is back";
   expect_tone_bars(back_2, "after the server came back");
   expect_clean_exit(run);
+}
+
+// A close from a window manager (WM_DELETE_WINDOW sent to the window), with
+// none running and through openbox: one request, the ordinary shutdown with
+// its closing picture, status 0 and the settings written.
+TEST(LiveDesktop, ClosingTheWindowRunsTheOrdinaryShutdown) {
+  for (const char* scenario : {"close", "close-wm"}) {
+    SCOPED_TRACE(scenario);
+    RUN_LIVE(run, scenario);
+    expect_tone_bars(run.shot("bars"), "before the close");
+    EXPECT_GT(closing_picture_share(run.shot("closing")), 0.95)
+        << "the closing picture shows after the close";
+    expect_clean_exit(run);
+  }
+}
+
+// The first run: after the title the window shows the missing-file message
+// while the program waits; a click answers it and the analyser starts.
+TEST(LiveDesktop, FirstRunShowsTheMissingFileMessageAndAClickAnswersIt) {
+  RUN_LIVE(run, "first-run");
+  std::vector<std::string> rows = text_of(run.shot("message"));
+  ASSERT_GE(rows.size(), 5u);
+  EXPECT_EQ(rows[0], "Error opening input file: TORMELD.INI, Now using defaults...")
+      << testing_support::joined(rows);
+  EXPECT_EQ(rows[3], "'save' in the menu.");
+  EXPECT_EQ(run.value("waiting"), "1");
+  expect_tone_bars(run.shot("running"), "after the click");
+  expect_clean_exit(run);
+  EXPECT_NE(run.read("tormeld.out").find("Error opening input file: TORMELD.INI"), std::string::npos)
+      << "the message goes to standard output as well";
+}
+
+// The tone plays into a sink that is neither default: only the device chosen
+// on the command line hears it, as Mic or as Aux.
+TEST(LiveDesktop, ChosenDevicesHearASecondSinksMonitor) {
+  for (const char* scenario : {"pick-mic", "pick-aux"}) {
+    SCOPED_TRACE(scenario);
+    RUN_LIVE(run, scenario);
+    EXPECT_EQ(run.value("list_status"), "0") << run.read("devices.err");
+    const std::string devices = run.read("devices.txt");
+    for (const char* line :
+         {"\n  Monitor of Other\n", "\n  Monitor of Speakers\n", "Default Aux: Monitor of Speakers\n"})
+      EXPECT_NE(devices.find(line), std::string::npos) << line << " in:\n" << devices;
+    EXPECT_EQ(run.value("unknown_status"), "2");
+    EXPECT_EQ(run.read("unknown.err"),
+              "tormeld: no capture device 'No Such Device' (see tormeld --list-devices)\n");
+    expect_tone_bars(run.shot("bars"), scenario);
+    expect_clean_exit(run);
+  }
+}
+
+// F11 and back, with no window manager and with openbox: fullscreen covers
+// the 1024 x 768 screen with the picture centred at 1x, leaving it restores
+// 640 x 480, and clicks land on the menu bar's items both ways.
+TEST(LiveDesktop, FullscreenAndBackKeepClicksOnTheMenu) {
+  for (const char* scenario : {"fullscreen", "fullscreen-wm"}) {
+    SCOPED_TRACE(scenario);
+    RUN_LIVE(run, scenario);
+    EXPECT_EQ(run.value("full_geometry"), "") << "the window should cover the screen";
+    EXPECT_EQ(run.value("back_geometry"), "") << "leaving fullscreen should restore 640 x 480";
+    Shot full = run.shot("full"), clicked = run.shot("full_clicked");
+    ASSERT_TRUE(full.valid() && full.width == 1024 && full.height == 768) << run.value("full_size");
+    ASSERT_TRUE(clicked.valid() && clicked.width == 1024 && clicked.height == 768);
+    EXPECT_EQ(full.at(10, 384), 0x000000u) << "black border left of the picture";
+    Shot full_screen = screen_in(full, 192, 144, 1), clicked_screen = screen_in(clicked, 192, 144, 1);
+    expect_tone_bars(full_screen, "fullscreen");
+    EXPECT_TRUE(lamp_changed(full_screen, clicked_screen, inverse_lamp)) << "the click hit Inverse";
+    EXPECT_TRUE(lamp_changed(full_screen, clicked_screen, normal_lamp));
+    Shot back = run.shot("back"), back_clicked = run.shot("back_clicked");
+    ASSERT_TRUE(back.valid() && back.width == W && back.height == H) << run.value("back_size");
+    EXPECT_TRUE(lamp_changed(back, back_clicked, raw_sinus_lamp)) << "the click hit Raw Sinus";
+    expect_clean_exit(run);
+  }
 }
 
 }  // namespace
