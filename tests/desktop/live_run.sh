@@ -7,7 +7,7 @@
 #
 # SCENARIO: escape | sigterm | aux | resize | terminal | no-server | device-lost |
 #           close | close-wm | first-run | pick-mic | pick-aux | fullscreen |
-#           fullscreen-wm
+#           fullscreen-wm | pipewire | pipewire-stuck | pipewire-restart
 # WORKDIR:  an empty scratch directory; tormeld runs there and the results land
 #           there: report (key=value lines), *.png screenshots and *.rgb raw
 #           640x480 RGB dumps of them, tormeld.out / tormeld.err.
@@ -124,6 +124,49 @@ start_wm() {
 close_window() {
   [[ -x $x_close ]] || fail "no x_close beside tormeld"
   timeout 5 "$x_close" "$@" "$wid" || fail "x_close failed"
+}
+
+# --- private PipeWire session: D-Bus, PipeWire, WirePlumber, pipewire-pulse ---
+# start_pipewire [mic|aux]: the same two null sinks and the tone as start_pulse,
+# through PipeWire's PulseAudio server.
+start_pipewire() {
+  local tool
+  for tool in dbus-daemon pipewire wireplumber pipewire-pulse pactl pacat sox; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+  done
+  if [[ -z ${dbus_pid:-} ]]; then
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
+    dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork --nopidfile >"$work/dbus.log" 2>&1 &
+    dbus_pid=$!
+    pids+=($dbus_pid)
+  fi
+  setsid pipewire >"$work/pipewire.log" 2>&1 &
+  pw_pid=$!
+  setsid wireplumber >"$work/wireplumber.log" 2>&1 &
+  wp_pid=$!
+  setsid pipewire-pulse >"$work/pipewire-pulse.log" 2>&1 &
+  pp_pid=$!
+  pids+=($pw_pid $wp_pid $pp_pid)
+  local tries=0
+  until timeout 2 pactl info >/dev/null 2>&1; do
+    ((++tries > 100)) && skip "PipeWire did not start"
+    sleep 0.1
+  done
+  timeout 5 pactl load-module module-null-sink sink_name=test sink_properties=device.description=Speakers >/dev/null
+  timeout 5 pactl load-module module-null-sink sink_name=quiet sink_properties=device.description=Quiet >/dev/null
+  tries=0
+  until timeout 2 pactl list short sources 2>/dev/null | grep -q quiet.monitor; do
+    ((++tries > 100)) && fail "PipeWire made no null sinks"
+    sleep 0.1
+  done
+  route_tone "${1:-mic}"
+}
+
+stop_pipewire() {
+  pkill -P "$player_pid" 2>/dev/null
+  kill "$player_pid" "$pp_pid" "$wp_pid" "$pw_pid" 2>/dev/null
+  local pid
+  for pid in "$pp_pid" "$wp_pid" "$pw_pid"; do timeout 5 tail --pid="$pid" -f /dev/null; done
 }
 
 stop_pulse() {
@@ -454,6 +497,65 @@ case $scenario in
     shot back_clicked
     xdotool key --window "$wid" Escape
     wait_for_exit 20
+    ;;
+  pipewire)
+    # Mic hears the tone through the default source (Aux off), then Aux through
+    # the default output's monitor while the default source is silent.
+    start_x
+    start_pipewire mic
+    write_settings
+    start_tormeld --aux none
+    find_window
+    wait_for_frames running || fail "no frames through Mic ($(grep '^status=' "$report"))"
+    sleep 1
+    shot mic_bars
+    xdotool key --window "$wid" Escape
+    wait_for_exit 20
+    sed -i 's/^exited=/mic_exited=/; s/^status=/mic_status=/' "$report"
+    timeout 5 pactl set-default-source quiet.monitor
+    start_tormeld
+    find_window
+    wait_for_frames running || fail "no frames through Aux ($(grep '^status=' "$report"))"
+    sleep 1
+    shot aux_bars
+    xdotool key --window "$wid" Escape
+    wait_for_exit 20
+    ;;
+  pipewire-stuck)
+    # With WirePlumber gone, SDL's close of a capture device can hang: Escape
+    # must still reach the settings write.
+    start_x
+    start_pipewire mic
+    write_settings
+    start_tormeld
+    find_window
+    wait_for_frames running || fail "no frames arrived ($(grep '^status=' "$report"))"
+    kill "$wp_pid"
+    timeout 5 tail --pid="$wp_pid" -f /dev/null
+    sleep 1
+    rm -f "$work/TORMELD.INI"
+    escaped=$(date +%s%N)
+    xdotool key --window "$wid" Escape
+    wait_for_exit 30
+    note shutdown_ms $((($(date +%s%N) - escaped) / 1000000))
+    ;;
+  pipewire-restart)
+    start_x
+    start_pipewire mic
+    write_settings
+    start_tormeld
+    find_window
+    wait_for_frames running || fail "no frames arrived ($(grep '^status=' "$report"))"
+    shot before
+    stop_pipewire
+    sleep 2
+    shot gone
+    start_pipewire mic
+    wait_for_frames resumed || note resumed 0
+    sleep 2
+    shot back
+    xdotool key --window "$wid" Escape
+    wait_for_exit 30
     ;;
   *) fail "unknown scenario $scenario" ;;
 esac

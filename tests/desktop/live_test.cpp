@@ -362,4 +362,31 @@ TEST(LiveDesktop, FullscreenAndBackKeepClicksOnTheMenu) {
   }
 }
 
+// The same through a private PipeWire session (PipeWire, WirePlumber and
+// pipewire-pulse, as a PipeWire desktop runs them): the tone on Mic and on Aux.
+TEST(LiveDesktop, PipeWireTonesOnMicAndAux) {
+  RUN_LIVE(run, "pipewire");
+  expect_tone_bars(run.shot("mic_bars"), "through Mic");
+  EXPECT_EQ(run.value("mic_status"), "0");
+  expect_tone_bars(run.shot("aux_bars"), "through Aux");
+  expect_clean_exit(run);
+}
+
+// WirePlumber gone, SDL's close of the capture devices can block for good:
+// Escape still ends the program with status 0 and the settings written.
+TEST(LiveDesktop, PipeWireWithoutWirePlumberStillWritesTheSettings) {
+  RUN_LIVE(run, "pipewire-stuck");
+  expect_clean_exit(run);
+}
+
+// Every daemon stopped and started again: the picture comes back with the tone.
+TEST(LiveDesktop, PipeWireRestartBringsThePictureBack) {
+  RUN_LIVE(run, "pipewire-restart");
+  expect_tone_bars(run.shot("before"), "before the restart");
+  EXPECT_LT(bar_rows(run.shot("gone"), 8), 40) << "silence while the server is gone";
+  EXPECT_EQ(run.value("resumed"), "");
+  expect_tone_bars(run.shot("back"), "after the restart");
+  expect_clean_exit(run);
+}
+
 }  // namespace
