@@ -58,11 +58,16 @@ int run_on(machine::Machine& m, int (*program_main)(), HoldText hold) {
 
 void exit_program(int status) { throw ProgramExit{status}; }
 
-void pump() {
-  if (!machine::installed()) return;
+namespace {
+
+// pump(); true when it took input or saw the quit request.
+bool take_input() {
+  if (!machine::installed()) return false;
   machine::Machine& m = machine::current();
   machine::Event event;
+  bool took = false;
   while (m.poll_event(event)) {
+    took = true;
     if (event.kind == machine::Event::Kind::key)
       detail::keyboard_push(event.key);
     else
@@ -71,16 +76,23 @@ void pump() {
   }
   if (machine::quit_requested() && !quit_seen) {
     quit_seen = true;
+    took = true;
     detail::mouse_release_all();
   }
   detail::present_if_due();
+  return took;
 }
+
+}  // namespace
+
+void pump() { take_input(); }
 
 void halt() {
   if (!machine::installed()) return;
-  pump();
+  // Input taken now may be what the caller waits for: it looks again first.
+  if (take_input()) return;
   machine::current().wait_until(detail::next_present_due_us());
-  pump();
+  take_input();
 }
 
 }  // namespace pc

@@ -34,7 +34,8 @@ struct ProgramExit {
 };
 
 // Waits for the next interrupt: a completed audio block, input or a quit
-// request. Presents the screen first when a refresh is due.
+// request. Presents the screen first when a refresh is due. Returns at once
+// when input came in since the caller last looked.
 void halt();
 
 // Drains the machine's input into the keyboard buffer and the mouse driver and

@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pc/console.h"
-#include "pc/present.h"
 #include "pc/graphics.h"
+#include "pc/present.h"
 #include "pc/screen.h"
 #include "support/script_machine.h"
 #include "support/text_reader.h"
@@ -153,6 +154,47 @@ TEST_F(TextScreen, AKeyAnswersTheMessageAndTheNextWaitShowsThePicture) {
   m.key_at('b', 100000);
   EXPECT_EQ(getch(), 'b');
   EXPECT_EQ(m.last_picture[0], 3) << "the second wait shows the picture";
+}
+
+// Input that comes in while a wait is about to sleep is not slept over: here
+// each look at the machine finds one new event, as when a pointer move and a
+// click arrive a moment apart.
+class TrickleMachine : public testing_support::ScriptMachine {
+ public:
+  bool poll_event(machine::Event& event) override {
+    if (std::exchange(gave_, false)) return false;
+    gave_ = ScriptMachine::poll_event(event);
+    return gave_;
+  }
+
+ private:
+  bool gave_ = false;
+};
+
+TEST_F(TextScreen, InputArrivingJustBeforeAWaitAnswersIt) {
+  struct Case {
+    const char* name;
+    bool click;
+    int answer;
+  };
+  for (Case c : {Case{"a click after a move", true, 13}, Case{"a key after a move", false, 'k'}}) {
+    TrickleMachine trickle;
+    trickle.keys_can_come = true;
+    machine::install(&trickle);
+    open_graphics();
+    con_printf("message\n");
+    trickle.move(10, 10, 50);
+    if (c.click) {
+      trickle.down(0, 10, 10, 50);
+      trickle.up(0, 10, 10, 50);
+    } else {
+      trickle.key_at('k', 50000);
+    }
+    EXPECT_EQ(getch(), c.answer) << c.name;
+    EXPECT_FALSE(machine::quit_requested()) << c.name << ": the wait slept over the input";
+    machine::clear_quit_request();
+    machine::install(&m);
+  }
 }
 
 }  // namespace
