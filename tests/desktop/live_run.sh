@@ -94,17 +94,28 @@ start_pulse() {
 # "other", which is neither the default sink nor the default source's.
 route_tone() {
   local mode=${1:-mic} sink=test
-  timeout 5 pactl set-default-sink test
+  set_default sink test
   if [[ $mode == mic ]]; then
-    timeout 5 pactl set-default-source test.monitor
+    set_default source test.monitor
   else
-    timeout 5 pactl set-default-source quiet.monitor
+    set_default source quiet.monitor
   fi
   [[ $mode == other ]] && sink=other
   (sox -n -r 22050 -c 1 -b 16 -e signed -t raw - synth 600 sine 1000 vol 0.5 |
     pacat --device=$sink --raw --format=s16le --rate=22050 --channels=1 --latency-msec=250) 2>/dev/null &
   player_pid=$!
   pids+=($player_pid)
+}
+
+# set_default sink|source NAME, waiting until the server reports it (PipeWire's
+# session manager applies a new default a moment later).
+set_default() {
+  local tries=0
+  timeout 5 pactl "set-default-$1" "$2"
+  until [[ $(timeout 2 pactl "get-default-$1" 2>/dev/null) == "$2" ]]; do
+    ((++tries > 100)) && fail "the audio server did not take $2 as its default $1"
+    sleep 0.1
+  done
 }
 
 # A window manager (openbox), once it has announced itself on the root window.
@@ -281,11 +292,35 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset PULSE_SERVER SDL_AUDIODRIVER DBUS_SESSION_BUS_ADDRESS
 export HOME=$work
 
+# The mean brightness of a region WxH+X+Y of shot NAME.
+mean() { "$convert" "$work/$1.png" -crop "$2" +repage -format '%[fx:mean]' info: 2>/dev/null; }
+
+# Whether shot NAME (640 x 480) shows the 1000 Hz bar (bar 8) well above bar 2.
+has_tone() {
+  awk -v tone="$(mean "$1" 20x200+330+200)" -v base="$(mean "$1" 20x200+60+200)" \
+    'BEGIN { exit !(tone > 2 * base) }'
+}
+
+# Shoots NAME until it shows the tone (at most 15 s): capture can take a while
+# to deliver while the frames already run in silence. The shot is taken again
+# a second later, when the bars have settled after the onset.
+wait_for_tone() {
+  local tries=0
+  while ((tries++ < 60)); do
+    alive || return 1
+    if shot "$1" && has_tone "$1"; then
+      sleep 1
+      shot "$1"
+      return
+    fi
+    sleep 0.25
+  done
+  return 1
+}
+
 # Whether shot NAME shows a short message on the text page: ink in its first
 # row, black above it and below its fifth row (a fading picture is not).
 shows_text() {
-  local mean
-  mean() { "$convert" "$work/$1.png" -crop "$2" +repage -format '%[fx:mean]' info: 2>/dev/null; }
   [[ $(mean "$1" 640x40+0+0) == 0 && $(mean "$1" 640x360+0+120) == 0 && $(mean "$1" 640x16+0+40) != 0 ]]
 }
 
@@ -309,8 +344,7 @@ case $scenario in
     start_tormeld
     find_window
     wait_for_frames running || fail "no frames arrived ($(grep '^status=' "$report"))"
-    sleep 1
-    shot bars
+    wait_for_tone bars
     xdotool key --window "$wid" Escape
     wait_for_exit 20
     ;;
@@ -359,8 +393,7 @@ case $scenario in
     start_tormeld
     find_window
     wait_for_frames running || fail "no frames arrived ($(grep '^status=' "$report"))"
-    sleep 1
-    shot bars
+    wait_for_tone bars
     if [[ $scenario == escape ]]; then
       xdotool mousemove --window "$wid" 320 300 click 3
       wait_for_menu_change bars menu_hidden
@@ -393,8 +426,7 @@ case $scenario in
     start_tormeld
     find_window
     wait_for_frames running || fail "no frames arrived ($(grep '^status=' "$report"))"
-    sleep 1
-    shot before
+    wait_for_tone before
     stop_pulse
     sleep 1
     shot lost_1
@@ -412,7 +444,7 @@ case $scenario in
     # Capture comes back about a second after the server, its first block up to
     # 1.6 s later; give a loaded machine time before looking.
     wait_for_frames resumed || note resumed 0
-    shot back_1
+    wait_for_tone back_1
     sleep 0.5
     shot back_2
     xdotool key --window "$wid" Escape
@@ -426,8 +458,7 @@ case $scenario in
     start_tormeld
     find_window
     wait_for_frames running || fail "no frames arrived ($(grep '^status=' "$report"))"
-    sleep 0.5
-    shot bars
+    wait_for_tone bars
     if [[ $scenario == close-wm ]]; then close_window --ewmh; else close_window; fi
     # The closing picture fades in for half a second, then holds for two.
     sleep 1.3
@@ -446,6 +477,7 @@ case $scenario in
     kill -0 "$tormeld_pid" 2>/dev/null && note waiting 1
     xdotool mousemove --window "$wid" 300 300 click 1
     wait_for_frames running || fail "no frames after the click ($(grep '^status=' "$report"))"
+    wait_for_tone running
     xdotool key --window "$wid" Escape
     wait_for_exit 20
     ;;
@@ -465,8 +497,7 @@ case $scenario in
     fi
     find_window
     wait_for_frames running || fail "no frames arrived ($(grep '^status=' "$report"))"
-    sleep 1
-    shot bars
+    wait_for_tone bars
     xdotool key --window "$wid" Escape
     wait_for_exit 20
     ;;
@@ -478,7 +509,7 @@ case $scenario in
     start_tormeld
     find_window
     wait_for_frames running || fail "no frames arrived ($(grep '^status=' "$report"))"
-    shot windowed
+    wait_for_tone windowed
     xdotool key --window "$wid" F11
     wait_for_size 1024x768 || note full_geometry "$(window_size)"
     sleep 1
@@ -507,17 +538,15 @@ case $scenario in
     start_tormeld --aux none
     find_window
     wait_for_frames running || fail "no frames through Mic ($(grep '^status=' "$report"))"
-    sleep 1
-    shot mic_bars
+    wait_for_tone mic_bars
     xdotool key --window "$wid" Escape
     wait_for_exit 20
     sed -i 's/^exited=/mic_exited=/; s/^status=/mic_status=/' "$report"
-    timeout 5 pactl set-default-source quiet.monitor
+    set_default source quiet.monitor
     start_tormeld
     find_window
     wait_for_frames running || fail "no frames through Aux ($(grep '^status=' "$report"))"
-    sleep 1
-    shot aux_bars
+    wait_for_tone aux_bars
     xdotool key --window "$wid" Escape
     wait_for_exit 20
     ;;
@@ -546,14 +575,13 @@ case $scenario in
     start_tormeld
     find_window
     wait_for_frames running || fail "no frames arrived ($(grep '^status=' "$report"))"
-    shot before
+    wait_for_tone before
     stop_pipewire
     sleep 2
     shot gone
     start_pipewire mic
     wait_for_frames resumed || note resumed 0
-    sleep 2
-    shot back
+    wait_for_tone back
     xdotool key --window "$wid" Escape
     wait_for_exit 30
     ;;

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "machines/desktop/window.h"
+#include "machines/common/render_frame.h"
 #include "pc/picture.h"
 #include "support/sim_run.h"
 #include "support/text_reader.h"
@@ -105,8 +105,8 @@ double closing_picture_share(const Shot& shot) {
   for (int y = 0; y < H; y += 3)
     for (int x = 0; x < W; x += 3, ++looked) {
       const pc::Rgb6& c = picture->colours[picture->at(x, y)];
-      const uint32_t rgb = uint32_t{desktop::widen_channel(c.r)} << 16 |
-                           uint32_t{desktop::widen_channel(c.g)} << 8 | desktop::widen_channel(c.b);
+      const uint32_t rgb = uint32_t{common::widen_channel(c.r)} << 16 |
+                           uint32_t{common::widen_channel(c.g)} << 8 | common::widen_channel(c.b);
       same += shot.at(x, y) == rgb;
     }
   return static_cast<double>(same) / looked;
