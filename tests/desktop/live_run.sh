@@ -196,18 +196,33 @@ write_settings() {
 # tormeld itself is the background job (signals go to it alone); a watchdog
 # ends it should this script be killed before its trap runs.
 start_tormeld() {
+  tormeld_args=("$@")
   (cd "$work" && exec "$tormeld" "$@" </dev/null >"$work/tormeld.out" 2>"$work/tormeld.err") &
   tormeld_pid=$!
   (sleep 150; kill -KILL "$tormeld_pid") >/dev/null 2>&1 &
   pids+=($! $tormeld_pid)
 }
 
+# Starts tormeld (with ARGS), finds its window and waits for its frames.
+start_analyser() {
+  start_tormeld "$@"
+  find_window
+  wait_for_frames running || fail "no frames arrived ($(grep '^status=' "$report"))"
+}
+
+# A loaded Xvfb can turn a new connection away; tormeld then refuses to run
+# without a window ("x11 not available") and is started again, twice at most.
 find_window() {
-  local give_up=$((SECONDS + 40))
+  local give_up=$((SECONDS + 40)) restarts=0
   until wid=$(timeout 10 xdotool search --name '^TORMELD$' 2>/dev/null | head -n 1) && [[ -n $wid ]]; do
     ((SECONDS > give_up)) && fail "the TORMELD window did not appear"
-    kill -0 "$tormeld_pid" 2>/dev/null || fail "tormeld ended before its window appeared"
-    sleep 0.1
+    if ! kill -0 "$tormeld_pid" 2>/dev/null; then
+      grep -q 'x11 not available' "$work/tormeld.err" && ((restarts++ < 2)) ||
+        fail "tormeld ended before its window appeared: $(head -c 300 "$work/tormeld.err")"
+      note x11_restarts "$restarts"
+      start_tormeld "${tormeld_args[@]}"
+    fi
+    sleep 0.25
   done
   note window "$wid"
   note geometry "$(window_size)"
@@ -341,9 +356,7 @@ case $scenario in
     start_x
     start_pulse aux
     write_settings
-    start_tormeld
-    find_window
-    wait_for_frames running || fail "no frames arrived ($(grep '^status=' "$report"))"
+    start_analyser
     wait_for_tone bars
     xdotool key --window "$wid" Escape
     wait_for_exit 20
@@ -352,9 +365,7 @@ case $scenario in
     start_x 1600x1200
     start_pulse
     write_settings
-    start_tormeld
-    find_window
-    wait_for_frames running || fail "no frames arrived ($(grep '^status=' "$report"))"
+    start_analyser
     sleep 1
     shot doubled
     xdotool windowmove "$wid" 0 0 windowsize "$wid" 1400 1000
@@ -366,6 +377,10 @@ case $scenario in
     wait_for_menu_change resized resized_hidden
     sleep 0.5
     shot resized_hidden
+    # Made smaller than the screen, the window grows back to 640 x 480.
+    xdotool windowsize "$wid" 320 240
+    sleep 0.5
+    wait_for_size 640x480 || note shrunk_to "$(window_size)"
     xdotool key --window "$wid" Escape
     wait_for_exit 20
     ;;
@@ -390,9 +405,7 @@ case $scenario in
     start_x
     start_pulse
     write_settings
-    start_tormeld
-    find_window
-    wait_for_frames running || fail "no frames arrived ($(grep '^status=' "$report"))"
+    start_analyser
     wait_for_tone bars
     if [[ $scenario == escape ]]; then
       xdotool mousemove --window "$wid" 320 300 click 3
@@ -423,9 +436,7 @@ case $scenario in
     start_x
     start_pulse
     write_settings
-    start_tormeld
-    find_window
-    wait_for_frames running || fail "no frames arrived ($(grep '^status=' "$report"))"
+    start_analyser
     wait_for_tone before
     stop_pulse
     sleep 1
@@ -455,9 +466,7 @@ case $scenario in
     [[ $scenario == close-wm ]] && start_wm
     start_pulse
     write_settings
-    start_tormeld
-    find_window
-    wait_for_frames running || fail "no frames arrived ($(grep '^status=' "$report"))"
+    start_analyser
     wait_for_tone bars
     if [[ $scenario == close-wm ]]; then close_window --ewmh; else close_window; fi
     # The closing picture fades in for half a second, then holds for two.
@@ -506,9 +515,7 @@ case $scenario in
     [[ $scenario == fullscreen-wm ]] && start_wm
     start_pulse
     write_settings
-    start_tormeld
-    find_window
-    wait_for_frames running || fail "no frames arrived ($(grep '^status=' "$report"))"
+    start_analyser
     wait_for_tone windowed
     xdotool key --window "$wid" F11
     wait_for_size 1024x768 || note full_geometry "$(window_size)"
@@ -556,9 +563,7 @@ case $scenario in
     start_x
     start_pipewire mic
     write_settings
-    start_tormeld
-    find_window
-    wait_for_frames running || fail "no frames arrived ($(grep '^status=' "$report"))"
+    start_analyser
     kill "$wp_pid"
     timeout 5 tail --pid="$wp_pid" -f /dev/null
     sleep 1
@@ -572,9 +577,7 @@ case $scenario in
     start_x
     start_pipewire mic
     write_settings
-    start_tormeld
-    find_window
-    wait_for_frames running || fail "no frames arrived ($(grep '^status=' "$report"))"
+    start_analyser
     wait_for_tone before
     stop_pipewire
     sleep 2

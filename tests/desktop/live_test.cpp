@@ -242,6 +242,7 @@ TEST(LiveDesktop, ScaledWindowKeepsWholePixelsAndMapsClicks) {
   // The arrow is drawn at screen (320, 300), scaled like the picture.
   EXPECT_EQ(hidden.at(700, 620), 0x000000u);
   EXPECT_EQ(hidden.at(702, 624), 0xFFFFFFu);
+  EXPECT_EQ(run.value("shrunk_to"), "") << "a window below 640 x 480 grows back";
   expect_clean_exit(run);
 }
 

@@ -158,6 +158,10 @@ bool Window::translate(const SDL_Event& e, machine::Event& out) {
     case SDL_WINDOWEVENT:
       if (e.window.windowID != id()) return false;
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) machine::request_quit();
+      // Without a window manager nobody holds the window to its minimum size.
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !fullscreen_ &&
+          (e.window.data1 < W || e.window.data2 < H))
+        SDL_SetWindowSize(window_, std::max(e.window.data1, W), std::max(e.window.data2, H));
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
         redraw();
       return false;
