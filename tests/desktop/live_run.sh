@@ -439,7 +439,8 @@ case $scenario in
     start_analyser
     wait_for_tone before
     stop_pulse
-    sleep 1
+    # Silence starts a second after the last buffer.
+    sleep 2.5
     shot lost_1
     # Frames go on in silence: the menu's mode items answer (Inverse, then Raw Sinus).
     xdotool mousemove --window "$wid" 60 40 click 1
@@ -580,7 +581,7 @@ case $scenario in
     start_analyser
     wait_for_tone before
     stop_pipewire
-    sleep 2
+    sleep 3
     shot gone
     start_pipewire mic
     wait_for_frames resumed || note resumed 0
