@@ -107,12 +107,13 @@ route_tone() {
   pids+=($player_pid)
 }
 
-# set_default sink|source NAME, waiting until the server reports it (PipeWire's
+# set_default sink|source NAME, until the server reports it (PipeWire's
 # session manager applies a new default a moment later).
 set_default() {
   local tries=0
-  timeout 5 pactl "set-default-$1" "$2"
-  until [[ $(timeout 2 pactl "get-default-$1" 2>/dev/null) == "$2" ]]; do
+  # Until WirePlumber has come up, PipeWire answers "Not supported".
+  until timeout 5 pactl "set-default-$1" "$2" 2>/dev/null &&
+    [[ $(timeout 2 pactl "get-default-$1" 2>/dev/null) == "$2" ]]; do
     ((++tries > 100)) && fail "the audio server did not take $2 as its default $1"
     sleep 0.1
   done

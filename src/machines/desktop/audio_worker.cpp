@@ -1,5 +1,6 @@
 #include "machines/desktop/audio_worker.h"
 
+#include <SDL.h>
 #include <signal.h>
 
 #include <utility>
@@ -27,19 +28,24 @@ void AudioWorker::serve(std::shared_ptr<State> state) {
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
-  std::unique_lock lock(state->mutex);
+  serve_jobs(*state);
+  SDL_TLSCleanup();  // what SDL keeps for this thread (its error text)
+}
+
+void AudioWorker::serve_jobs(State& state) {
+  std::unique_lock lock(state.mutex);
   for (;;) {
-    state->changed.wait(lock, [&] { return state->stop || state->job; });
-    if (!state->job) return;
-    Job job = std::move(state->job);
-    state->job = nullptr;
+    state.changed.wait(lock, [&] { return state.stop || state.job; });
+    if (!state.job) return;
+    Job job = std::move(state.job);
+    state.job = nullptr;
     lock.unlock();
     job();
     job = nullptr;  // what the job captured goes before the job is reported done
     lock.lock();
-    state->running = false;
-    state->changed.notify_all();
-    if (state->stop) return;
+    state.running = false;
+    state.changed.notify_all();
+    if (state.stop) return;
   }
 }
 

@@ -41,6 +41,7 @@ class AudioWorker {
     bool stop = false;
   };
   static void serve(std::shared_ptr<State> state);
+  static void serve_jobs(State& state);
 
   std::shared_ptr<State> state_ = std::make_shared<State>();
   std::thread thread_;
