@@ -32,7 +32,7 @@ class AudioCapture {
  public:
   static constexpr uint64_t retry_interval_us = 1000000;
   static constexpr uint64_t silence_after_us = 1000000;  // no buffer for this long: silence
-  static constexpr uint64_t lost_after_us = 3000000;    // ... for this long: lost
+  static constexpr uint64_t lost_after_us = 3000000;     // ... for this long: lost
   static constexpr std::chrono::milliseconds open_deadline{3000};
   static constexpr std::chrono::milliseconds close_deadline{2000};
 
