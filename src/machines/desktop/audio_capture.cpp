@@ -262,9 +262,4 @@ uint64_t AudioCapture::next_work_us() const {
   return next;
 }
 
-bool AudioCapture::capturing() const {
-  std::lock_guard lock(shared_->mutex);
-  return phase_ == Phase::running && shared_->mic != 0 && !shared_->filling;
-}
-
 }  // namespace desktop

@@ -58,8 +58,6 @@ class AudioCapture {
   // When maintain() next has work (machine::forever when none).
   uint64_t next_work_us() const;
 
-  // Real devices are delivering (not silence, not lost).
-  bool capturing() const;
   // An SDL audio call never returned; SDL's audio is left to that thread.
   bool stuck() const { return stuck_; }
 
