@@ -27,8 +27,9 @@ class DesktopMachine : public machine::Machine {
     CaptureChoice capture;
   };
   // Opens the window; nullptr with the reason in error when there is none.
-  // An invisible video driver (offscreen, dummy) is refused unless
-  // SDL_VIDEODRIVER names it: then invisible is set too.
+  // An invisible video driver (offscreen, dummy), which SDL falls back to when
+  // the display turns it away, is refused the same way with invisible set,
+  // unless SDL_VIDEODRIVER names it.
   static std::unique_ptr<DesktopMachine> create(const Setup& setup, std::string& error, bool& invisible);
   static std::unique_ptr<DesktopMachine> create(std::string& error) {
     bool invisible = false;
