@@ -151,6 +151,12 @@ start_pipewire() {
     dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork --nopidfile >"$work/dbus.log" 2>&1 &
     dbus_pid=$!
     pids+=($dbus_pid)
+    # WirePlumber gives up at once when the bus is not there yet.
+    local waited=0
+    until [[ -S $XDG_RUNTIME_DIR/bus ]]; do
+      ((++waited > 100)) && skip "D-Bus did not start"
+      sleep 0.05
+    done
   fi
   setsid pipewire >"$work/pipewire.log" 2>&1 &
   pw_pid=$!
