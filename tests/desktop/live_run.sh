@@ -160,11 +160,18 @@ start_pipewire() {
   fi
   setsid pipewire >"$work/pipewire.log" 2>&1 &
   pw_pid=$!
+  pids+=($pw_pid)
+  # WirePlumber and pipewire-pulse give up at once when PipeWire is not there yet.
+  local waited=0
+  until [[ -S $XDG_RUNTIME_DIR/pipewire-0 ]]; do
+    ((++waited > 100)) && skip "PipeWire did not start"
+    sleep 0.05
+  done
   setsid wireplumber >"$work/wireplumber.log" 2>&1 &
   wp_pid=$!
   setsid pipewire-pulse >"$work/pipewire-pulse.log" 2>&1 &
   pp_pid=$!
-  pids+=($pw_pid $wp_pid $pp_pid)
+  pids+=($wp_pid $pp_pid)
   local tries=0
   until timeout 2 pactl info >/dev/null 2>&1; do
     ((++tries > 100)) && skip "PipeWire did not start"
@@ -185,6 +192,7 @@ stop_pipewire() {
   kill "$player_pid" "$pp_pid" "$wp_pid" "$pw_pid" 2>/dev/null
   local pid
   for pid in "$pp_pid" "$wp_pid" "$pw_pid"; do timeout 5 tail --pid="$pid" -f /dev/null; done
+  rm -f "$XDG_RUNTIME_DIR/pipewire-0" "$XDG_RUNTIME_DIR/pipewire-0-manager"
 }
 
 stop_pulse() {
