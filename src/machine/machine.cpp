@@ -11,13 +11,19 @@ namespace machine {
 
 namespace {
 Machine* installed_machine = nullptr;
+uint64_t install_calls = 0;
 std::atomic<int> quit_requests{0};
 std::atomic<void (*)()> emergency_exit_hook{nullptr};
 
 void on_signal(int) { request_quit(); }
 }  // namespace
 
-void install(Machine* m) { installed_machine = m; }
+void install(Machine* m) {
+  installed_machine = m;
+  ++install_calls;
+}
+
+uint64_t installation() { return install_calls; }
 
 Machine& current() {
   if (installed_machine == nullptr) throw std::logic_error("no machine installed");

@@ -32,6 +32,12 @@ struct FrameView {
   bool pointer_visible = false;
   int pointer_x = 0;
   int pointer_y = 0;
+  // Rows changed_top .. changed_bottom - 1 hold every pixel whose colour differs
+  // from the previous present to this machine; all rows on the first present,
+  // after a colour change and outside presents. The pointer is not counted:
+  // the machine draws it, so it knows where it was. Redrawing more is always right.
+  int changed_top = 0;
+  int changed_bottom = screen_height;
 };
 
 // One processed frame as the program reports it (the sim's trace and shots);
@@ -98,6 +104,8 @@ class Machine {
 void install(Machine* machine);
 Machine& current();
 bool installed();
+// Counts install() calls: tells a machine from the next one, even at one address.
+uint64_t installation();
 
 // Quit requests: window close, SIGINT, SIGTERM, SIGHUP, or a machine's own end
 // of run. install_signal_handlers also ignores SIGPIPE.

@@ -12,16 +12,44 @@
 namespace pc {
 
 namespace {
-bool have_presented = false;
+// What the machine last presented shows, and to which installation of a
+// machine it went (0: none yet).
+uint64_t presented_to = 0;
 uint64_t last_present_us = 0;
 machine::FrameView last_view;
 uint8_t last_pixels[screen_height][screen_width];
 
-bool same_as_last(const machine::FrameView& view) {
-  return have_presented && view.pointer_visible == last_view.pointer_visible &&
+bool row_same(const uint8_t* pixels, int y) {
+  return std::memcmp(pixels + std::size_t(y) * screen_width, last_pixels[y], screen_width) == 0;
+}
+
+// The first row that differs from the last present, screen_height when none.
+int first_changed_row(const uint8_t* pixels) {
+  int y = 0;
+  while (y < screen_height && row_same(pixels, y)) ++y;
+  return y;
+}
+
+// Whether everything but the pixels is as last presented to this machine.
+bool same_setting(const machine::FrameView& view) {
+  return presented_to == machine::installation() && view.pointer_visible == last_view.pointer_visible &&
          view.pointer_x == last_view.pointer_x && view.pointer_y == last_view.pointer_y &&
-         std::memcmp(view.colours, last_view.colours, sizeof view.colours) == 0 &&
-         std::memcmp(view.pixels, last_pixels, sizeof last_pixels) == 0;
+         std::memcmp(view.colours, last_view.colours, sizeof view.colours) == 0;
+}
+
+// Narrows the view's changed rows to the ones that differ from the last
+// present; the whole screen when the machine or the colours are new.
+void find_changed_rows(machine::FrameView& view) {
+  view.changed_top = 0;
+  view.changed_bottom = screen_height;
+  if (presented_to != machine::installation() ||
+      std::memcmp(view.colours, last_view.colours, sizeof view.colours) != 0)
+    return;
+  int top = first_changed_row(view.pixels);
+  int bottom = screen_height;
+  while (bottom > top && row_same(view.pixels, bottom - 1)) --bottom;
+  view.changed_top = top;
+  view.changed_bottom = bottom;
 }
 }  // namespace
 
@@ -62,8 +90,9 @@ uint64_t next_present_due_us() {
   machine::Machine& m = machine::current();
   uint64_t interval = m.refresh_interval_us();
   if (interval == 0) return machine::forever;
-  if (same_as_last(current_view())) return machine::forever;
-  return have_presented ? last_present_us + interval : m.now_us();
+  machine::FrameView view = current_view();
+  if (same_setting(view) && first_changed_row(view.pixels) == screen_height) return machine::forever;
+  return presented_to == machine::installation() ? last_present_us + interval : m.now_us();
 }
 
 void present_if_due() {
@@ -72,14 +101,16 @@ void present_if_due() {
   uint64_t interval = m.refresh_interval_us();
   if (interval == 0) return;
   uint64_t now = m.now_us();
-  if (have_presented && now - last_present_us < interval) return;
+  if (presented_to == machine::installation() && now - last_present_us < interval) return;
   machine::FrameView view = current_view();
-  if (same_as_last(view)) return;
+  find_changed_rows(view);
+  if (same_setting(view) && view.changed_top == view.changed_bottom) return;
   m.present(view);
-  have_presented = true;
+  presented_to = machine::installation();
   last_present_us = now;
   last_view = view;
-  std::memcpy(last_pixels, view.pixels, sizeof last_pixels);
+  std::memcpy(last_pixels[view.changed_top], view.pixels + std::size_t(view.changed_top) * screen_width,
+              std::size_t(view.changed_bottom - view.changed_top) * screen_width);
 }
 
 }  // namespace detail
