@@ -1,5 +1,7 @@
 #include "machines/common/pointer.h"
 
+#include <algorithm>
+
 #include "machine/machine.h"
 
 namespace common {
@@ -15,17 +17,25 @@ constexpr const char* arrow[] = {
 
 }  // namespace
 
-void draw_pointer(int px, int py, uint32_t* argb) {
+static_assert(sizeof arrow / sizeof arrow[0] == pointer_height);
+
+void draw_pointer(int x, int y, uint32_t* argb) {
+  draw_pointer_rows(x, y, 0, machine::screen_height, argb, machine::screen_width);
+}
+
+void draw_pointer_rows(int px, int py, int top, int bottom, uint32_t* out, std::size_t pitch) {
   constexpr int W = machine::screen_width;
-  constexpr int H = machine::screen_height;
+  top = std::max(top, 0);
+  bottom = std::min(bottom, machine::screen_height);
   int row = 0;
   for (const char* line : arrow) {
     int y = py + row++;
-    if (y < 0 || y >= H) continue;
+    if (y < top || y >= bottom) continue;
+    uint32_t* dst = out + std::size_t(y - top) * pitch;
     for (int col = 0; line[col] != '\0'; ++col) {
       int x = px + col;
       if (x < 0 || x >= W || line[col] == ' ') continue;
-      argb[y * W + x] = line[col] == 'B' ? 0xFF000000u : 0xFFFFFFFFu;
+      dst[x] = line[col] == 'B' ? 0xFF000000u : 0xFFFFFFFFu;
     }
   }
 }

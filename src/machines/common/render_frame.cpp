@@ -1,5 +1,6 @@
 #include "machines/common/render_frame.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "machines/common/index_to_argb.h"
@@ -8,13 +9,33 @@
 namespace common {
 
 void render_frame(const machine::FrameView& frame, uint32_t* argb) {
+  render_rows(frame, argb, 0, machine::screen_height);
+}
+
+void render_rows(const machine::FrameView& frame, uint32_t* argb, int top, int bottom) {
+  top = std::max(top, 0);
+  if (top >= bottom) return;
+  render_rows_to(frame, top, bottom, argb + std::size_t(top) * machine::screen_width, machine::screen_width);
+}
+
+void render_rows_to(const machine::FrameView& frame, int top, int bottom, uint32_t* out, std::size_t pitch) {
+  constexpr int W = machine::screen_width;
+  top = std::max(top, 0);
+  bottom = std::min(bottom, machine::screen_height);
+  if (top >= bottom) return;
   uint32_t lut[16];
   for (int i = 0; i < 16; ++i) {
     lut[i] = 0xFF000000u | uint32_t{widen_channel(frame.colours[i][0])} << 16 |
              uint32_t{widen_channel(frame.colours[i][1])} << 8 | widen_channel(frame.colours[i][2]);
   }
-  indices_to_argb(frame.pixels, lut, argb, std::size_t(machine::screen_width) * machine::screen_height);
-  if (frame.pointer_visible) draw_pointer(frame.pointer_x, frame.pointer_y, argb);
+  const uint8_t* indices = frame.pixels + std::size_t(top) * W;
+  if (pitch == std::size_t(W)) {
+    indices_to_argb(indices, lut, out, std::size_t(bottom - top) * W);
+  } else {
+    for (int y = top; y < bottom; ++y)
+      indices_to_argb(indices + std::size_t(y - top) * W, lut, out + std::size_t(y - top) * pitch, W);
+  }
+  if (frame.pointer_visible) draw_pointer_rows(frame.pointer_x, frame.pointer_y, top, bottom, out, pitch);
 }
 
 }  // namespace common
