@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/machine.h"
@@ -21,12 +23,23 @@ class FrameMachine : public machine::Machine {
   void wake() override {}
   bool poll_event(machine::Event&) override { return false; }
   bool keys_possible() override { return false; }
-  void present(const machine::FrameView&) override {}
-  uint64_t refresh_interval_us() override { return 0; }
+  void present(const machine::FrameView& frame) override {
+    if (presenter_) presenter_(frame);
+  }
+  uint64_t refresh_interval_us() override { return presenter_ ? refresh_us_ : 0; }
   bool open_capture(machine::AudioSink* sink, std::string&) override;
   void close_capture() override { sink_ = nullptr; }
 
+  // Shows frames through a presenter at most once per refresh interval (none:
+  // nothing is shown, as headless).
+  void set_presenter(std::function<void(const machine::FrameView&)> presenter, uint64_t refresh_us) {
+    presenter_ = std::move(presenter);
+    refresh_us_ = refresh_us;
+  }
+
  private:
+  std::function<void(const machine::FrameView&)> presenter_;
+  uint64_t refresh_us_ = 0;
   std::vector<int16_t> music_;
   std::vector<int16_t> aux_;
   std::size_t position_ = 0;
@@ -44,6 +57,8 @@ class RunningProgram {
   ~RunningProgram();
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;
+
+  FrameMachine& machine() { return machine_; }
 
  private:
   FrameMachine machine_;
