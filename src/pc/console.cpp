@@ -138,13 +138,13 @@ int getch() {
 // Waits through the machine even after a quit request, so that time moves in
 // every loop that delays (a loop the quit rule does not end cannot spin).
 void delay(unsigned milliseconds) {
-  pc::pump();
+  uint64_t present_due = pc::detail::pump_then_present();
   if (!machine::installed()) return;
   machine::Machine& m = machine::current();
   const uint64_t deadline = m.now_us() + uint64_t{milliseconds} * 1000;
   while (m.now_us() < deadline) {
-    m.wait_until(std::min(deadline, pc::detail::next_present_due_us()));
-    pc::pump();
+    m.wait_until(std::min(deadline, present_due));
+    present_due = pc::detail::pump_then_present();
   }
 }
 

@@ -15,8 +15,13 @@ void button_pressed();
 void mouse_event(const machine::Event& event);
 // Quit request: every held button is released (and counted as released).
 void mouse_release_all();
-// Presents the screen when it changed and a refresh is due.
-void present_if_due();
+// Presents the screen when it changed and a refresh is due. True when the
+// screen is now known to be as presented (presented, or found unchanged).
+bool present_if_due();
+// Takes the machine's input events, presents when due, and returns when the
+// next present is due: next_present_due_us(), without comparing the screen
+// again when it is known to be as presented.
+uint64_t pump_then_present();
 // When the next present is due (machine::forever when nothing is pending).
 uint64_t next_present_due_us();
 

@@ -95,22 +95,23 @@ uint64_t next_present_due_us() {
   return presented_to == machine::installation() ? last_present_us + interval : m.now_us();
 }
 
-void present_if_due() {
-  if (!machine::installed()) return;
+bool present_if_due() {
+  if (!machine::installed()) return true;
   machine::Machine& m = machine::current();
   uint64_t interval = m.refresh_interval_us();
-  if (interval == 0) return;
+  if (interval == 0) return true;
   uint64_t now = m.now_us();
-  if (presented_to == machine::installation() && now - last_present_us < interval) return;
+  if (presented_to == machine::installation() && now - last_present_us < interval) return false;
   machine::FrameView view = current_view();
   find_changed_rows(view);
-  if (same_setting(view) && view.changed_top == view.changed_bottom) return;
+  if (same_setting(view) && view.changed_top == view.changed_bottom) return true;
   m.present(view);
   presented_to = machine::installation();
   last_present_us = now;
   last_view = view;
   std::memcpy(last_pixels[view.changed_top], view.pixels + std::size_t(view.changed_top) * screen_width,
               std::size_t(view.changed_bottom - view.changed_top) * screen_width);
+  return true;
 }
 
 }  // namespace detail

@@ -60,8 +60,9 @@ void exit_program(int status) { throw ProgramExit{status}; }
 
 namespace {
 
-// pump(); true when it took input or saw the quit request.
-bool take_input() {
+// pump(); true when it took input or saw the quit request. as_presented tells
+// whether the screen is now as last presented (presented, or found unchanged).
+bool take_input(bool* as_presented = nullptr) {
   if (!machine::installed()) return false;
   machine::Machine& m = machine::current();
   machine::Event event;
@@ -79,19 +80,27 @@ bool take_input() {
     took = true;
     detail::mouse_release_all();
   }
-  detail::present_if_due();
+  const bool same = detail::present_if_due();
+  if (as_presented != nullptr) *as_presented = same;
   return took;
 }
 
 }  // namespace
+
+uint64_t detail::pump_then_present() {
+  bool same = false;
+  take_input(&same);
+  return same ? machine::forever : detail::next_present_due_us();
+}
 
 void pump() { take_input(); }
 
 void halt() {
   if (!machine::installed()) return;
   // Input taken now may be what the caller waits for: it looks again first.
-  if (take_input()) return;
-  machine::current().wait_until(detail::next_present_due_us());
+  bool same = false;
+  if (take_input(&same)) return;
+  machine::current().wait_until(same ? machine::forever : detail::next_present_due_us());
   take_input();
 }
 
