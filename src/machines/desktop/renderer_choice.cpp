@@ -69,10 +69,13 @@ SDL_Renderer* create_renderer(SDL_Window* window) {
   return renderer;
 }
 
-uint32_t texture_format(SDL_Window* window, SDL_Renderer* renderer) {
+bool draws_in_software(SDL_Renderer* renderer) {
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0 &&
-      SDL_GetWindowPixelFormat(window) == SDL_PIXELFORMAT_RGB888)
+  return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
+uint32_t texture_format(SDL_Window* window, SDL_Renderer* renderer) {
+  if (draws_in_software(renderer) && SDL_GetWindowPixelFormat(window) == SDL_PIXELFORMAT_RGB888)
     return SDL_PIXELFORMAT_RGB888;
   return SDL_PIXELFORMAT_ARGB8888;
 }

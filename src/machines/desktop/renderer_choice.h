@@ -14,6 +14,9 @@ namespace desktop {
 // is always kept. nullptr when none can be made.
 SDL_Renderer* create_renderer(SDL_Window* window);
 
+// Whether the renderer is SDL's software renderer.
+bool draws_in_software(SDL_Renderer* renderer);
+
 // ARGB8888, or the window's own XRGB8888 where the software renderer draws
 // into the window surface: the same pixel values, copied instead of converted.
 uint32_t texture_format(SDL_Window* window, SDL_Renderer* renderer);

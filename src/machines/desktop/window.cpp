@@ -85,15 +85,29 @@ std::unique_ptr<Window> Window::open(std::string& error, int scale) {
     error = SDL_GetError();
     return nullptr;
   }
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  w->texture_ = SDL_CreateTexture(w->renderer_, texture_format(w->window_, w->renderer_),
-                                  SDL_TEXTUREACCESS_STREAMING, W, H);
-  if (w->texture_ == nullptr) {
-    error = SDL_GetError();
-    return nullptr;
+  if (draws_in_software(w->renderer_)) {
+    // The software renderer would convert, scale and send the whole window at
+    // every present: drawing into the window's surface directly sends only
+    // the rows that changed.
+    SDL_DestroyRenderer(w->renderer_);
+    w->renderer_ = nullptr;
+    w->surface_screen_ = SurfaceScreen::open(w->window_);
+    if (w->surface_screen_ == nullptr && (w->renderer_ = create_renderer(w->window_)) == nullptr) {
+      error = SDL_GetError();
+      return nullptr;
+    }
   }
-  w->argb_.assign(static_cast<std::size_t>(W) * H, 0xFF000000u);
-  SDL_UpdateTexture(w->texture_, nullptr, w->argb_.data(), W * static_cast<int>(sizeof(uint32_t)));
+  if (w->renderer_ != nullptr) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    w->texture_ = SDL_CreateTexture(w->renderer_, texture_format(w->window_, w->renderer_),
+                                    SDL_TEXTUREACCESS_STREAMING, W, H);
+    if (w->texture_ == nullptr) {
+      error = SDL_GetError();
+      return nullptr;
+    }
+    const std::vector<uint32_t> black(static_cast<std::size_t>(W) * H, 0xFF000000u);
+    SDL_UpdateTexture(w->texture_, nullptr, black.data(), W * static_cast<int>(sizeof(uint32_t)));
+  }
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
   w->redraw();
@@ -107,25 +121,40 @@ Window::~Window() {
   if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-// The frame is rendered straight into the texture's pixels; the texture keeps
-// the picture for redraws.
+// Only the rows that changed are rendered, straight into the window surface
+// or the texture's pixels; either keeps the picture for redraws.
 void Window::present(const machine::FrameView& frame) {
   if (frame.pixels == nullptr) return;
-  void* pixels = nullptr;
-  int pitch = 0;
+  if (surface_screen_ != nullptr) {
+    surface_screen_->present(frame);
+    return;
+  }
+  const common::RowSpans spans = texture_rows_.next(frame);
   const int row_bytes = W * static_cast<int>(sizeof(uint32_t));
-  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0 && pitch == row_bytes) {
-    common::render_frame(frame, static_cast<uint32_t*>(pixels));
-    SDL_UnlockTexture(texture_);
-  } else {
-    if (pixels != nullptr) SDL_UnlockTexture(texture_);
-    common::render_frame(frame, argb_.data());
-    SDL_UpdateTexture(texture_, nullptr, argb_.data(), row_bytes);
+  for (int i = 0; i < spans.count; ++i) {
+    const common::RowSpan& span = spans.span[i];
+    const SDL_Rect rows{0, span.top, W, span.bottom - span.top};
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, &rows, &pixels, &pitch) == 0 && pitch % 4 == 0) {
+      common::render_rows_to(frame, span.top, span.bottom, static_cast<uint32_t*>(pixels),
+                             static_cast<std::size_t>(pitch) / 4);
+      SDL_UnlockTexture(texture_);
+    } else {
+      if (pixels != nullptr) SDL_UnlockTexture(texture_);
+      argb_.resize(static_cast<std::size_t>(W) * H);
+      common::render_rows(frame, argb_.data(), span.top, span.bottom);
+      SDL_UpdateTexture(texture_, &rows, &argb_[static_cast<std::size_t>(span.top) * W], row_bytes);
+    }
   }
   redraw();
 }
 
 void Window::redraw() {
+  if (surface_screen_ != nullptr) {
+    surface_screen_->redraw();
+    return;
+  }
   int ow = W, oh = H;
   SDL_GetRendererOutputSize(renderer_, &ow, &oh);
   common::Placement p = common::place_screen(ow, oh);
@@ -138,10 +167,19 @@ void Window::redraw() {
   SDL_RenderPresent(renderer_);
 }
 
+void Window::output_size(int& width, int& height) const {
+  width = W;
+  height = H;
+  if (renderer_ != nullptr)
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+  else
+    SDL_GetWindowSizeInPixels(window_, &width, &height);
+}
+
 void Window::pointer_position(int wx, int wy, machine::Event& out) const {
   int ww = W, wh = H, ow = W, oh = H;
   SDL_GetWindowSize(window_, &ww, &wh);
-  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  output_size(ow, oh);
   if (ww > 0 && wh > 0) {
     wx = wx * ow / ww;
     wy = wy * oh / wh;
@@ -162,6 +200,8 @@ bool Window::translate(const SDL_Event& e, machine::Event& out) {
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !fullscreen_ &&
           (e.window.data1 < W || e.window.data2 < H))
         SDL_SetWindowSize(window_, std::max(e.window.data1, W), std::max(e.window.data2, H));
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && surface_screen_ != nullptr)
+        surface_screen_->resized();
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
         redraw();
       return false;

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "machines/common/redraw_rows.h"
+#include "machines/desktop/surface_screen.h"
 
 namespace desktop {
 
@@ -58,12 +60,17 @@ class Window {
  private:
   Window() = default;
   void redraw();
+  void output_size(int& width, int& height) const;
   void pointer_position(int wx, int wy, machine::Event& out) const;
 
   SDL_Window* window_ = nullptr;
+  // Either the window's own surface (where SDL would render in software)...
+  std::unique_ptr<SurfaceScreen> surface_screen_;
+  // ... or a renderer and a texture that keeps the picture.
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
-  std::vector<uint32_t> argb_;
+  common::RedrawRows texture_rows_;
+  std::vector<uint32_t> argb_;  // only where the texture cannot be locked
   std::deque<int> pending_keys_;
   bool video_started_ = false;
   bool fullscreen_ = false;

@@ -1,0 +1,48 @@
+// The screen drawn straight into an SDL window's own surface, with no
+// renderer: only the rows that changed since the last present are converted,
+// scaled by a whole number into the surface and sent to the display as
+// rectangles. For windows whose picture SDL's software renderer would draw.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "machine/machine.h"
+#include "machines/common/redraw_rows.h"
+
+namespace desktop {
+
+class SurfaceScreen {
+ public:
+  // nullptr when the window's surface is not 32-bit xRGB.
+  static std::unique_ptr<SurfaceScreen> open(SDL_Window* window);
+
+  void present(const machine::FrameView& frame);
+  // Shows the kept picture again, whole (an expose, a new size).
+  void redraw();
+  // The window changed size: the next draw makes the surface anew.
+  void resized() { stale_ = true; }
+
+ private:
+  explicit SurfaceScreen(SDL_Window* window);
+  // The surface to draw into; a new one is cleared to black and drawn whole.
+  SDL_Surface* surface();
+  void draw(const common::RowSpans& spans);
+  void draw_shrunk(SDL_Surface* s);
+
+  SDL_Window* window_;
+  SDL_Surface* surface_ = nullptr;
+  bool stale_ = true;
+  bool whole_ = true;  // the next update sends the whole surface
+  // The last frame presented: its indices, colours and pointer.
+  std::vector<uint8_t> kept_;
+  machine::FrameView view_;
+  common::RedrawRows rows_;
+  std::vector<uint32_t> line_;
+  std::vector<uint32_t> shrink_;  // 640 x 480 ARGB, only for windows smaller than the screen
+};
+
+}  // namespace desktop
