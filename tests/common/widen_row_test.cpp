@@ -1,9 +1,9 @@
 // Whole-number widening of a row: every pixel repeated, on every path.
+#include "machines/common/widen_row.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "machines/common/widen_row.h"
 
 namespace {
 
@@ -15,7 +15,8 @@ TEST(WidenRow, RepeatsEachPixelScaleTimes) {
       std::vector<uint32_t> dst(std::size_t(width * scale) + 1, 0xDEADBEEFu);
       common::widen_row(src.data(), width, scale, dst.data());
       for (int x = 0; x < width * scale; ++x)
-        ASSERT_EQ(dst[std::size_t(x)], src[std::size_t(x / scale)]) << "width " << width << " scale " << scale;
+        ASSERT_EQ(dst[std::size_t(x)], src[std::size_t(x / scale)])
+            << "width " << width << " scale " << scale;
       EXPECT_EQ(dst.back(), 0xDEADBEEFu) << "wrote past the row";
     }
   }

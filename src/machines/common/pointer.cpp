@@ -18,23 +18,23 @@ constexpr const char* arrow[] = {
 }  // namespace
 
 static_assert(sizeof arrow / sizeof arrow[0] == pointer_height);
+static_assert(sizeof "BWWWWWBBBBB" - 1 == pointer_width);
 
 void draw_pointer(int x, int y, uint32_t* argb) {
-  draw_pointer_rows(x, y, 0, machine::screen_height, argb, machine::screen_width);
+  draw_pointer_in(x, y, {0, 0, machine::screen_width, machine::screen_height}, argb, machine::screen_width);
 }
 
-void draw_pointer_rows(int px, int py, int top, int bottom, uint32_t* out, std::size_t pitch) {
-  constexpr int W = machine::screen_width;
-  top = std::max(top, 0);
-  bottom = std::min(bottom, machine::screen_height);
+void draw_pointer_in(int px, int py, const Area& area, uint32_t* out, std::size_t pitch) {
+  const int left = std::max(area.left, 0), right = std::min(area.right, machine::screen_width);
+  const int top = std::max(area.top, 0), bottom = std::min(area.bottom, machine::screen_height);
   int row = 0;
   for (const char* line : arrow) {
     int y = py + row++;
     if (y < top || y >= bottom) continue;
-    uint32_t* dst = out + std::size_t(y - top) * pitch;
+    uint32_t* dst = out + std::size_t(y - area.top) * pitch - area.left;
     for (int col = 0; line[col] != '\0'; ++col) {
       int x = px + col;
-      if (x < 0 || x >= W || line[col] == ' ') continue;
+      if (x < left || x >= right || line[col] == ' ') continue;
       dst[x] = line[col] == 'B' ? 0xFF000000u : 0xFFFFFFFFu;
     }
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "machine/machine.h"
+#include "machines/common/area.h"
 
 namespace common {
 
@@ -21,5 +22,8 @@ void render_rows(const machine::FrameView& frame, uint32_t* argb, int top, int b
 // The same into rows of 640 pixels that start at out (row top) and lie pitch
 // pixels apart: a locked texture rectangle, a window surface.
 void render_rows_to(const machine::FrameView& frame, int top, int bottom, uint32_t* out, std::size_t pitch);
+
+// The same for an area of the screen; out is its top left pixel.
+void render_area_to(const machine::FrameView& frame, const Area& area, uint32_t* out, std::size_t pitch);
 
 }  // namespace common

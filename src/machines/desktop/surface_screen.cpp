@@ -28,10 +28,7 @@ uint32_t* row_of(SDL_Surface* s, int y, int x) {
 
 }  // namespace
 
-SurfaceScreen::SurfaceScreen(SDL_Window* window)
-    : window_(window), kept_(std::size_t(W) * H, 0), line_(std::size_t(W)) {
-  view_.pixels = kept_.data();
-}
+SurfaceScreen::SurfaceScreen(SDL_Window* window) : window_(window), line_(std::size_t(W)) {}
 
 std::unique_ptr<SurfaceScreen> SurfaceScreen::open(SDL_Window* window) {
   SDL_Surface* s = SDL_GetWindowSurface(window);
@@ -46,7 +43,7 @@ SDL_Surface* SurfaceScreen::surface() {
     surface_ = s;
     stale_ = false;
     SDL_FillRect(s, nullptr, 0);
-    rows_.forget();
+    changed_.forget();
     whole_ = true;
   }
   return s;
@@ -54,64 +51,58 @@ SDL_Surface* SurfaceScreen::surface() {
 
 void SurfaceScreen::present(const machine::FrameView& frame) {
   if (frame.pixels == nullptr) return;
-  const int top = std::clamp(frame.changed_top, 0, H);
-  const int bottom = std::clamp(frame.changed_bottom, top, H);
-  std::memcpy(&kept_[std::size_t(top) * W], frame.pixels + std::size_t(top) * W,
-              std::size_t(bottom - top) * W);
-  std::memcpy(view_.colours, frame.colours, sizeof view_.colours);
-  view_.pointer_visible = frame.pointer_visible;
-  view_.pointer_x = frame.pointer_x;
-  view_.pointer_y = frame.pointer_y;
-  view_.changed_top = top;
-  view_.changed_bottom = bottom;
-  if (surface() == nullptr) return;
-  draw(rows_.next(view_));
+  if (surface() == nullptr) {
+    changed_.next(frame);  // keep the picture for later
+    changed_.forget();
+    return;
+  }
+  draw(changed_.next(frame));
 }
 
 void SurfaceScreen::redraw() {
   stale_ = stale_ || surface_ == nullptr;
   if (surface() == nullptr) return;
-  rows_.forget();
   whole_ = true;
-  draw(rows_.next(view_));
+  draw({{0, 0, W, H}});
 }
 
-void SurfaceScreen::draw(const common::RowSpans& spans) {
+void SurfaceScreen::draw(const std::vector<common::Area>& areas) {
   SDL_Surface* s = surface_;
-  if (spans.count == 0 && !whole_) return;
+  if (areas.empty() && !whole_) return;
+  const machine::FrameView& view = changed_.kept();
   const common::Placement p = common::place_screen(s->w, s->h);
   const int scale = p.width / W;
   const bool whole_number = scale >= 1 && p.width == W * scale && p.height == H * scale;
   if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
-  SDL_Rect rects[3];
-  int n = 0;
+  rects_.clear();
   if (!whole_number) {
     draw_shrunk(s);
     whole_ = true;
   } else {
-    for (int i = 0; i < spans.count; ++i) {
-      const common::RowSpan& span = spans.span[i];
+    const std::size_t pitch = std::size_t(s->pitch) / 4;
+    for (const common::Area& a : areas) {
+      const int width = a.right - a.left;
       if (scale == 1) {
-        common::render_rows_to(view_, span.top, span.bottom, row_of(s, p.y + span.top, p.x),
-                               std::size_t(s->pitch) / 4);
+        common::render_area_to(view, a, row_of(s, p.y + a.top, p.x + a.left), pitch);
       } else {
-        for (int y = span.top; y < span.bottom; ++y) {
-          common::render_rows_to(view_, y, y + 1, line_.data(), W);
-          uint32_t* first = row_of(s, p.y + y * scale, p.x);
-          common::widen_row(line_.data(), W, scale, first);
+        for (int y = a.top; y < a.bottom; ++y) {
+          common::render_area_to(view, {a.left, y, a.right, y + 1}, line_.data(), W);
+          uint32_t* first = row_of(s, p.y + y * scale, p.x + a.left * scale);
+          common::widen_row(line_.data(), width, scale, first);
           for (int k = 1; k < scale; ++k)
-            std::memcpy(row_of(s, p.y + y * scale + k, p.x), first, std::size_t(p.width) * 4);
+            std::memcpy(first + std::size_t(k) * pitch, first, std::size_t(width * scale) * 4);
         }
       }
-      rects[n++] = SDL_Rect{p.x, p.y + span.top * scale, p.width, (span.bottom - span.top) * scale};
+      rects_.push_back(
+          SDL_Rect{p.x + a.left * scale, p.y + a.top * scale, width * scale, (a.bottom - a.top) * scale});
     }
   }
   if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
   if (whole_) {
     SDL_UpdateWindowSurface(window_);
     whole_ = false;
-  } else if (n > 0) {
-    SDL_UpdateWindowSurfaceRects(window_, rects, n);
+  } else if (!rects_.empty()) {
+    SDL_UpdateWindowSurfaceRects(window_, rects_.data(), int(rects_.size()));
   }
 }
 
@@ -119,7 +110,7 @@ void SurfaceScreen::draw(const common::RowSpans& spans) {
 void SurfaceScreen::draw_shrunk(SDL_Surface* s) {
   const common::Placement p = common::place_screen(s->w, s->h);
   shrink_.resize(std::size_t(W) * H);
-  common::render_frame(view_, shrink_.data());
+  common::render_frame(changed_.kept(), shrink_.data());
   for (int dy = 0; dy < p.height; ++dy) {
     const uint32_t* src = &shrink_[std::size_t(dy * H / p.height) * W];
     uint32_t* dst = row_of(s, p.y + dy, p.x);

@@ -1,7 +1,7 @@
 // The screen drawn straight into an SDL window's own surface, with no
-// renderer: only the rows that changed since the last present are converted,
-// scaled by a whole number into the surface and sent to the display as
-// rectangles. For windows whose picture SDL's software renderer would draw.
+// renderer: only the areas that changed since the last present are
+// converted, scaled by a whole number into the surface and sent to the
+// display as rectangles. For windows SDL's software renderer would draw.
 #pragma once
 
 #include <SDL.h>
@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "machine/machine.h"
-#include "machines/common/redraw_rows.h"
+#include "machines/common/area.h"
+#include "machines/common/changed_areas.h"
 
 namespace desktop {
 
@@ -30,18 +31,16 @@ class SurfaceScreen {
   explicit SurfaceScreen(SDL_Window* window);
   // The surface to draw into; a new one is cleared to black and drawn whole.
   SDL_Surface* surface();
-  void draw(const common::RowSpans& spans);
+  void draw(const std::vector<common::Area>& areas);
   void draw_shrunk(SDL_Surface* s);
 
   SDL_Window* window_;
   SDL_Surface* surface_ = nullptr;
   bool stale_ = true;
   bool whole_ = true;  // the next update sends the whole surface
-  // The last frame presented: its indices, colours and pointer.
-  std::vector<uint8_t> kept_;
-  machine::FrameView view_;
-  common::RedrawRows rows_;
+  common::ChangedAreas changed_;
   std::vector<uint32_t> line_;
+  std::vector<SDL_Rect> rects_;
   std::vector<uint32_t> shrink_;  // 640 x 480 ARGB, only for windows smaller than the screen
 };
 

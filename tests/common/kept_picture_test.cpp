@@ -1,5 +1,6 @@
 // A picture kept between presents and redrawn only in the rows RedrawRows
-// names must equal the whole frame rendered afresh, pointer included.
+// names, or in the areas ChangedAreas finds, must equal the whole frame
+// rendered afresh, pointer included.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "machines/common/changed_areas.h"
 #include "machines/common/redraw_rows.h"
 #include "machines/common/render_frame.h"
 
@@ -24,7 +26,8 @@ struct FrameSource {
 
   FrameSource() {
     view.pixels = pixels.data();
-    for (int i = 0; i < 16; ++i) view.colours[i][0] = view.colours[i][1] = view.colours[i][2] = uint8_t(i * 4);
+    for (int i = 0; i < 16; ++i)
+      view.colours[i][0] = view.colours[i][1] = view.colours[i][2] = uint8_t(i * 4);
   }
 
   const machine::FrameView& frame(bool colours_changed) {
@@ -75,27 +78,33 @@ TEST(RedrawRows, APointerMoveRedrawsWhereItWasAndWhereItIs) {
   EXPECT_EQ(spans.span[1].bottom, H);
 }
 
+// One random change to the frame source: pixels in a few rows, the pointer,
+// a colour, or nothing. True when the colours changed.
+bool random_change(FrameSource& source, std::mt19937& rng) {
+  const int kind = int(rng() % 6);
+  if (kind <= 2) {
+    int y = int(rng() % H), rows = 1 + int(rng() % 30);
+    for (int r = y; r < std::min(H, y + rows); ++r)
+      for (int x = int(rng() % W); x < W; x += 1 + int(rng() % 50))
+        source.pixels[r * W + x] = uint8_t(rng() % 16);
+  } else if (kind == 3) {
+    source.view.pointer_x = int(rng() % (W + 40)) - 20;
+    source.view.pointer_y = int(rng() % (H + 40)) - 20;
+    if (rng() % 4 == 0) source.view.pointer_visible = !source.view.pointer_visible;
+  } else if (kind == 4) {
+    source.view.colours[rng() % 16][rng() % 3] = uint8_t(rng() % 64);
+    return true;
+  }
+  return false;
+}
+
 TEST(RedrawRows, KeptPictureFollowsRandomFrames) {
   FrameSource source;
   common::RedrawRows redraw;
   std::vector<uint32_t> kept(N, 0x12345678u), fresh(N);
   std::mt19937 rng(3);
   for (int step = 0; step < 400; ++step) {
-    const int kind = int(rng() % 6);
-    bool colours_changed = false;
-    if (kind <= 2) {  // a few rows of new pixels
-      int y = int(rng() % H), rows = 1 + int(rng() % 30);
-      for (int r = y; r < std::min(H, y + rows); ++r)
-        for (int x = int(rng() % W); x < W; x += 1 + int(rng() % 50)) source.pixels[r * W + x] = uint8_t(rng() % 16);
-    } else if (kind == 3) {  // the pointer moves, shows or hides
-      source.view.pointer_x = int(rng() % (W + 40)) - 20;
-      source.view.pointer_y = int(rng() % (H + 40)) - 20;
-      if (rng() % 4 == 0) source.view.pointer_visible = !source.view.pointer_visible;
-    } else if (kind == 4) {
-      source.view.colours[rng() % 16][rng() % 3] = uint8_t(rng() % 64);
-      colours_changed = true;
-    }  // kind 5: nothing changes
-    const machine::FrameView& frame = source.frame(colours_changed);
+    const machine::FrameView& frame = source.frame(random_change(source, rng));
     common::RowSpans spans = redraw.next(frame);
     for (int i = 0; i < spans.count; ++i) {
       if (i > 0) {
@@ -104,8 +113,43 @@ TEST(RedrawRows, KeptPictureFollowsRandomFrames) {
       common::render_rows(frame, kept.data(), spans.span[i].top, spans.span[i].bottom);
     }
     common::render_frame(frame, fresh.data());
-    ASSERT_EQ(kept, fresh) << "after step " << step << " (kind " << kind << ")";
+    ASSERT_EQ(kept, fresh) << "after step " << step;
   }
+}
+
+TEST(ChangedAreas, KeptPictureFollowsRandomFrames) {
+  FrameSource source;
+  common::ChangedAreas changed;
+  std::vector<uint32_t> kept(N, 0x12345678u), fresh(N);
+  std::mt19937 rng(5);
+  for (int step = 0; step < 400; ++step) {
+    const machine::FrameView& frame = source.frame(random_change(source, rng));
+    for (const common::Area& a : changed.next(frame)) {
+      ASSERT_FALSE(a.empty());
+      common::render_area_to(changed.kept(), a, &kept[std::size_t(a.top) * W + a.left], W);
+    }
+    common::render_frame(frame, fresh.data());
+    ASSERT_EQ(kept, fresh) << "after step " << step;
+    ASSERT_EQ(std::memcmp(changed.kept().pixels, frame.pixels, N), 0);
+  }
+}
+
+TEST(ChangedAreas, FindsOnlyTheTilesThatChanged) {
+  FrameSource source;
+  common::ChangedAreas changed;
+  changed.next(source.frame(false));  // the first frame: whole
+  source.pixels[100 * W + 40] = 3;    // tile (1, 6)
+  source.pixels[100 * W + 70] = 3;    // tile (2, 6): one run with it
+  source.pixels[300 * W + 639] = 5;   // tile (19, 18)
+  const std::vector<common::Area> areas = changed.next(source.frame(false));
+  const std::vector<common::Area> expected{{32, 96, 96, 112}, {608, 288, 640, 304}};
+  const std::vector<common::Area> whole{{0, 0, W, H}};
+  EXPECT_EQ(areas, expected);
+  EXPECT_TRUE(changed.next(source.frame(false)).empty());
+  source.view.colours[2][0] = 1;  // a colour: everything
+  EXPECT_EQ(changed.next(source.frame(true)), whole);
+  changed.forget();
+  EXPECT_EQ(changed.next(source.frame(false)), whole);
 }
 
 }  // namespace

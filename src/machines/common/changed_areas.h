@@ -1,0 +1,42 @@
+// What a machine that keeps its last picture (a window surface) must redraw:
+// the areas where the new frame's pixels differ from the last frame's, found
+// tile by tile inside the rows the frame names as changed, and where the
+// pointer was and is. Keeps a copy of the last frame for that and for redraws.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "machine/machine.h"
+#include "machines/common/area.h"
+
+namespace common {
+
+class ChangedAreas {
+ public:
+  // Tiles of 32 x 16 pixels: 20 across, 30 down.
+  static constexpr int tile_width = 32;
+  static constexpr int tile_height = 16;
+
+  ChangedAreas();
+
+  // The areas that differ from the last frame given (the whole screen at
+  // first, after forget() and when the colours changed): runs of changed
+  // tiles side by side, top down. The kept frame becomes this one.
+  const std::vector<Area>& next(const machine::FrameView& frame);
+  // The kept picture is gone: the next frame is drawn whole.
+  void forget() { known_ = false; }
+  // The last frame given: its pixels, colours and pointer.
+  const machine::FrameView& kept() const { return kept_; }
+
+ private:
+  bool tile_changed(const machine::FrameView& frame, int tx, int ty, const Area& pointer_was,
+                    const Area& pointer_is) const;
+
+  std::vector<uint8_t> pixels_;
+  machine::FrameView kept_;
+  bool known_ = false;
+  std::vector<Area> areas_;
+};
+
+}  // namespace common
