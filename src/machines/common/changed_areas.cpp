@@ -18,26 +18,36 @@ Area pointer_area(const machine::FrameView& view) {
   return {view.pointer_x, view.pointer_y, view.pointer_x + pointer_width, view.pointer_y + pointer_height};
 }
 
-bool overlap(const Area& a, const Area& b) {
-  return !a.empty() && !b.empty() && a.left < b.right && b.left < a.right && a.top < b.bottom &&
-         b.top < a.bottom;
+constexpr int tiles_across = W / ChangedAreas::tile_width;
+static_assert(tiles_across <= 32);
+
+// Bit t set where tile column t of two rows differs.
+uint32_t changed_tiles(const uint8_t* a, const uint8_t* b) {
+  uint32_t mask = 0;
+  for (int t = 0; t < tiles_across; ++t) {
+    uint64_t x[ChangedAreas::tile_width / 8], y[ChangedAreas::tile_width / 8];
+    std::memcpy(x, a + t * ChangedAreas::tile_width, sizeof x);
+    std::memcpy(y, b + t * ChangedAreas::tile_width, sizeof y);
+    uint64_t diff = 0;
+    for (std::size_t k = 0; k < sizeof x / sizeof x[0]; ++k) diff |= x[k] ^ y[k];
+    if (diff != 0) mask |= 1u << t;
+  }
+  return mask;
+}
+
+// Bit t set for each tile column the area crosses, when it crosses rows top .. bottom - 1.
+uint32_t tiles_under(const Area& a, int top, int bottom) {
+  const int left = std::max(a.left, 0), right = std::min(a.right, W);
+  if (a.empty() || a.bottom <= top || bottom <= a.top || left >= right) return 0;
+  uint32_t mask = 0;
+  for (int t = left / ChangedAreas::tile_width; t <= (right - 1) / ChangedAreas::tile_width; ++t)
+    mask |= 1u << t;
+  return mask;
 }
 
 }  // namespace
 
 ChangedAreas::ChangedAreas() : pixels_(std::size_t(W) * H, 0) { kept_.pixels = pixels_.data(); }
-
-bool ChangedAreas::tile_changed(const machine::FrameView& frame, int tx, int ty, const Area& pointer_was,
-                                const Area& pointer_is) const {
-  const Area tile{tx * tile_width, ty * tile_height, (tx + 1) * tile_width, (ty + 1) * tile_height};
-  if (overlap(tile, pointer_was) || overlap(tile, pointer_is)) return true;
-  const int top = std::max(tile.top, frame.changed_top), bottom = std::min(tile.bottom, frame.changed_bottom);
-  for (int y = top; y < bottom; ++y) {
-    const std::size_t at = std::size_t(y) * W + std::size_t(tile.left);
-    if (std::memcmp(frame.pixels + at, &pixels_[at], tile_width) != 0) return true;
-  }
-  return false;
-}
 
 const std::vector<Area>& ChangedAreas::next(const machine::FrameView& frame) {
   areas_.clear();
@@ -51,19 +61,21 @@ const std::vector<Area>& ChangedAreas::next(const machine::FrameView& frame) {
     areas_.push_back({0, 0, W, H});
     std::memcpy(pixels_.data(), frame.pixels, pixels_.size());
   } else {
-    for (int ty = 0; ty < H / tile_height; ++ty) {
-      const int top = ty * tile_height, bottom = top + tile_height;
-      const bool rows_changed = top < last && first < bottom;
-      const Area band{0, top, W, bottom};
-      if (!rows_changed && !overlap(band, pointer_was) && !overlap(band, pointer_is)) continue;
-      int run = -1;
-      for (int tx = 0; tx <= W / tile_width; ++tx) {
-        const bool changed = tx < W / tile_width && tile_changed(frame, tx, ty, pointer_was, pointer_is);
-        if (changed && run < 0) run = tx;
-        if (!changed && run >= 0) {
-          areas_.push_back({run * tile_width, top, tx * tile_width, bottom});
-          run = -1;
+    for (int top = 0; top < H; top += tile_height) {
+      const int bottom = top + tile_height;
+      uint32_t mask = tiles_under(pointer_was, top, bottom) | tiles_under(pointer_is, top, bottom);
+      for (int y = std::max(top, first); y < std::min(bottom, last); ++y) {
+        const std::size_t at = std::size_t(y) * W;
+        mask |= changed_tiles(frame.pixels + at, &pixels_[at]);
+      }
+      for (int t = 0; t < tiles_across;) {
+        if ((mask >> t & 1u) == 0) {
+          ++t;
+          continue;
         }
+        const int run = t;
+        while (t < tiles_across && (mask >> t & 1u) != 0) ++t;
+        areas_.push_back({run * tile_width, top, t * tile_width, bottom});
       }
     }
     for (int y = first; y < last; ++y)

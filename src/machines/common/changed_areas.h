@@ -30,9 +30,6 @@ class ChangedAreas {
   const machine::FrameView& kept() const { return kept_; }
 
  private:
-  bool tile_changed(const machine::FrameView& frame, int tx, int ty, const Area& pointer_was,
-                    const Area& pointer_is) const;
-
   std::vector<uint8_t> pixels_;
   machine::FrameView kept_;
   bool known_ = false;
