@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "machines/common/pointer.h"
 
 namespace common {
@@ -23,14 +27,18 @@ static_assert(tiles_across <= 32);
 
 // Bit t set where tile column t of two rows differs.
 uint32_t changed_tiles(const uint8_t* a, const uint8_t* b) {
+  static_assert(ChangedAreas::tile_width == 32);
   uint32_t mask = 0;
-  for (int t = 0; t < tiles_across; ++t) {
-    uint64_t x[ChangedAreas::tile_width / 8], y[ChangedAreas::tile_width / 8];
-    std::memcpy(x, a + t * ChangedAreas::tile_width, sizeof x);
-    std::memcpy(y, b + t * ChangedAreas::tile_width, sizeof y);
-    uint64_t diff = 0;
-    for (std::size_t k = 0; k < sizeof x / sizeof x[0]; ++k) diff |= x[k] ^ y[k];
-    if (diff != 0) mask |= 1u << t;
+  for (int t = 0; t < tiles_across; ++t, a += 32, b += 32) {
+#if defined(__SSE2__)
+    const __m128i lo = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+    const __m128i hi = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16)));
+    if (_mm_movemask_epi8(_mm_and_si128(lo, hi)) != 0xFFFF) mask |= 1u << t;
+#else
+    if (std::memcmp(a, b, 32) != 0) mask |= 1u << t;
+#endif
   }
   return mask;
 }
