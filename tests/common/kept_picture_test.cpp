@@ -98,40 +98,43 @@ bool random_change(FrameSource& source, std::mt19937& rng) {
   return false;
 }
 
-TEST(RedrawRows, KeptPictureFollowsRandomFrames) {
+// 400 random frames; redraw(frame, kept) updates the kept picture as a
+// machine would, which must then equal the frame rendered whole.
+template <typename Redraw>
+void follow_random_frames(unsigned seed, Redraw redraw) {
   FrameSource source;
-  common::RedrawRows redraw;
   std::vector<uint32_t> kept(N, 0x12345678u), fresh(N);
-  std::mt19937 rng(3);
+  std::mt19937 rng(seed);
   for (int step = 0; step < 400; ++step) {
     const machine::FrameView& frame = source.frame(random_change(source, rng));
-    common::RowSpans spans = redraw.next(frame);
+    redraw(frame, kept);
+    common::render_frame(frame, fresh.data());
+    ASSERT_EQ(kept, fresh) << "after step " << step;
+  }
+}
+
+TEST(RedrawRows, KeptPictureFollowsRandomFrames) {
+  common::RedrawRows rows;
+  follow_random_frames(3, [&](const machine::FrameView& frame, std::vector<uint32_t>& kept) {
+    common::RowSpans spans = rows.next(frame);
     for (int i = 0; i < spans.count; ++i) {
       if (i > 0) {
         ASSERT_LT(spans.span[i - 1].bottom, spans.span[i].top);
       }
       common::render_rows(frame, kept.data(), spans.span[i].top, spans.span[i].bottom);
     }
-    common::render_frame(frame, fresh.data());
-    ASSERT_EQ(kept, fresh) << "after step " << step;
-  }
+  });
 }
 
 TEST(ChangedAreas, KeptPictureFollowsRandomFrames) {
-  FrameSource source;
   common::ChangedAreas changed;
-  std::vector<uint32_t> kept(N, 0x12345678u), fresh(N);
-  std::mt19937 rng(5);
-  for (int step = 0; step < 400; ++step) {
-    const machine::FrameView& frame = source.frame(random_change(source, rng));
+  follow_random_frames(5, [&](const machine::FrameView& frame, std::vector<uint32_t>& kept) {
     for (const common::Area& a : changed.next(frame)) {
       ASSERT_FALSE(a.empty());
-      common::render_area_to(changed.kept(), a, &kept[std::size_t(a.top) * W + a.left], W);
+      common::render_area_to(changed.kept(), a, &kept[std::size_t(a.top) * W + std::size_t(a.left)], W);
     }
-    common::render_frame(frame, fresh.data());
-    ASSERT_EQ(kept, fresh) << "after step " << step;
     ASSERT_EQ(std::memcmp(changed.kept().pixels, frame.pixels, N), 0);
-  }
+  });
 }
 
 TEST(ChangedAreas, FindsOnlyTheTilesThatChanged) {
