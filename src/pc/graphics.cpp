@@ -51,7 +51,9 @@ bool on_screen(long long x, long long y) {
 }
 
 void plot(long long x, long long y, int colour) {
-  if (on_screen(x, y)) pc::screen().pixels[y][x] = uint8_t(colour & 15);
+  if (!on_screen(x, y)) return;
+  pc::screen().pixels[y][x] = uint8_t(colour & 15);
+  pc::count_pixel_write();
 }
 
 // The colour the current fill style gives to a pixel of row y.
@@ -73,9 +75,13 @@ void fill_span(long long left, long long right, long long y) {
   right = std::min<long long>(right, pc::screen_width - 1);
   if (left > right) return;
   std::memset(&pc::screen().pixels[y][left], fill_colour_at(y) & 15, size_t(right - left + 1));
+  pc::count_pixel_write();
 }
 
-void clear_pixels() { std::memset(pc::screen().pixels, 0, sizeof pc::screen().pixels); }
+void clear_pixels() {
+  std::memset(pc::screen().pixels, 0, sizeof pc::screen().pixels);
+  pc::count_pixel_write();
+}
 
 // A straight line from (x1, y1) to (x2, y2), both ends included. Along the
 // longer axis every step lights one pixel; the other coordinate is the

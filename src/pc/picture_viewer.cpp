@@ -35,6 +35,7 @@ void set_colours(const Picture& picture, int level) {
 void draw(const Picture& picture) {
   Screen& s = screen();
   std::memset(s.pixels, 0, sizeof s.pixels);
+  count_pixel_write();
   const int left = (screen_width - picture.width) / 2, top = (screen_height - picture.height) / 2;
   for (int y = 0; y < picture.height; ++y)
     for (int x = 0; x < picture.width; ++x) s.pixels[top + y][left + x] = picture.at(x, y) & 15;

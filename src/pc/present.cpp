@@ -37,6 +37,26 @@ bool same_setting(const machine::FrameView& view) {
          std::memcmp(view.colours, last_view.colours, sizeof view.colours) == 0;
 }
 
+// The screen when it was last known to equal the last present: the pixel
+// writes counted then, the picture shown (the Screen or the text page) and
+// the text page's version. While they hold, nothing needs comparing.
+struct Untouched {
+  bool known = false;
+  uint64_t writes = 0;
+  const uint8_t* pixels = nullptr;
+  uint64_t text_version = 0;
+};
+Untouched untouched;
+
+void note_untouched(const machine::FrameView& view) {
+  untouched = {true, pixel_writes(), view.pixels, text_page_version()};
+}
+
+bool still_untouched(const machine::FrameView& view) {
+  return untouched.known && untouched.writes == pixel_writes() && untouched.pixels == view.pixels &&
+         untouched.text_version == text_page_version();
+}
+
 // Narrows the view's changed rows to the ones that differ from the last
 // present; the whole screen when the machine or the colours are new.
 void find_changed_rows(machine::FrameView& view) {
@@ -91,7 +111,10 @@ uint64_t next_present_due_us() {
   uint64_t interval = m.refresh_interval_us();
   if (interval == 0) return machine::forever;
   machine::FrameView view = current_view();
-  if (same_setting(view) && first_changed_row(view.pixels) == screen_height) return machine::forever;
+  if (same_setting(view) && (still_untouched(view) || first_changed_row(view.pixels) == screen_height)) {
+    note_untouched(view);
+    return machine::forever;
+  }
   return presented_to == machine::installation() ? last_present_us + interval : m.now_us();
 }
 
@@ -104,13 +127,17 @@ bool present_if_due() {
   if (presented_to == machine::installation() && now - last_present_us < interval) return false;
   machine::FrameView view = current_view();
   find_changed_rows(view);
-  if (same_setting(view) && view.changed_top == view.changed_bottom) return true;
+  if (same_setting(view) && view.changed_top == view.changed_bottom) {
+    note_untouched(view);
+    return true;
+  }
   m.present(view);
   presented_to = machine::installation();
   last_present_us = now;
   last_view = view;
   std::memcpy(last_pixels[view.changed_top], view.pixels + std::size_t(view.changed_top) * screen_width,
               std::size_t(view.changed_bottom - view.changed_top) * screen_width);
+  note_untouched(view);
   return true;
 }
 

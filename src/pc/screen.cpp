@@ -16,6 +16,7 @@ Screen::Screen() { reset(); }
 
 void Screen::reset() {
   std::memset(pixels, 0, sizeof pixels);
+  count_pixel_write();
   for (auto& r : registers) r = Rgb6{};
   reset_palette();
 }
@@ -26,6 +27,13 @@ void Screen::reset_palette() {
 }
 
 const Rgb6& standard_colour(int index) { return standard_colours[index & 15]; }
+
+namespace {
+uint64_t pixel_write_count = 0;
+}  // namespace
+
+void count_pixel_write() { ++pixel_write_count; }
+uint64_t pixel_writes() { return pixel_write_count; }
 
 Screen& screen() {
   static Screen the_screen;

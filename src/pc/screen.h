@@ -36,4 +36,9 @@ const Rgb6& standard_colour(int index);
 // The PC's one screen.
 Screen& screen();
 
+// Every writer of the screen's pixels in pc counts its write here, so the
+// presenter can tell an untouched screen without comparing it.
+void count_pixel_write();
+uint64_t pixel_writes();
+
 }  // namespace pc

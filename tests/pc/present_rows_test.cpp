@@ -10,6 +10,7 @@
 #include "pc/devices.h"
 #include "pc/mousedrv.h"
 #include "pc/screen.h"
+#include "pc/vga.h"
 #include "support/script_machine.h"
 
 namespace {
@@ -134,6 +135,34 @@ TEST_F(PresentRowsTest, APointerMoveAloneIsAPresentOfNoRows) {
   EXPECT_EQ(m.ranges.back().first, m.ranges.back().second);
   EXPECT_TRUE(m.shows_the_screen());
   pc::mousedrv::reset();
+}
+
+// After a present the presenter knows the screen untouched without comparing
+// it: every writer of the pixels must make it look again.
+TEST_F(PresentRowsTest, EveryPixelWriterMakesAPresentDue) {
+  struct Writer {
+    const char* what;
+    void (*write)();
+  };
+  const Writer writers[] = {
+      {"screen reset", [] { pc::screen().reset(); }},  // clears the pixel put below
+      {"putpixel", [] { putpixel(20, 30, 6); }},
+      {"bar", [] { bar(40, 50, 60, 70); }},
+      {"line", [] { line(0, 400, 639, 420); }},
+      {"cleardevice", [] { cleardevice(); }},
+      {"display memory bits", [] { pc::vga::set_bits(80 * 100 + 3, 0xF0); }},
+      {"display memory column", [] { pc::vga::clear_bits_down(80 * 100 + 3, 20, 0xFF); }},
+  };
+  putpixel(1, 1, 9);
+  for (const Writer& w : writers) {
+    SCOPED_TRACE(w.what);
+    present();
+    ASSERT_EQ(pc::detail::next_present_due_us(), machine::forever);
+    w.write();
+    EXPECT_NE(pc::detail::next_present_due_us(), machine::forever);
+    present();
+    EXPECT_TRUE(m.shows_the_screen());
+  }
 }
 
 TEST_F(PresentRowsTest, ANewMachineGetsTheWholeScreen) {
