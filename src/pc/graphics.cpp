@@ -53,7 +53,7 @@ bool on_screen(long long x, long long y) {
 void plot(long long x, long long y, int colour) {
   if (!on_screen(x, y)) return;
   pc::screen().pixels[y][x] = uint8_t(colour & 15);
-  pc::count_pixel_write();
+  pc::count_pixel_write(int(y), int(y) + 1);
 }
 
 // The colour the current fill style gives to a pixel of row y.
@@ -75,7 +75,7 @@ void fill_span(long long left, long long right, long long y) {
   right = std::min<long long>(right, pc::screen_width - 1);
   if (left > right) return;
   std::memset(&pc::screen().pixels[y][left], fill_colour_at(y) & 15, size_t(right - left + 1));
-  pc::count_pixel_write();
+  pc::count_pixel_write(int(y), int(y) + 1);
 }
 
 void clear_pixels() {

@@ -1,5 +1,6 @@
 #include "pc/present.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "machine/machine.h"
@@ -50,6 +51,7 @@ Untouched untouched;
 
 void note_untouched(const machine::FrameView& view) {
   untouched = {true, pixel_writes(), view.pixels, text_page_version()};
+  take_written_rows();
 }
 
 bool still_untouched(const machine::FrameView& view) {
@@ -65,8 +67,16 @@ void find_changed_rows(machine::FrameView& view) {
   if (presented_to != machine::installation() ||
       std::memcmp(view.colours, last_view.colours, sizeof view.colours) != 0)
     return;
-  int top = first_changed_row(view.pixels);
-  int bottom = screen_height;
+  // Rows no writer touched since the screen was last known as presented are
+  // as presented; the text page is compared whole.
+  int top = 0, bottom = screen_height;
+  const WrittenRows written = take_written_rows();
+  if (untouched.known && untouched.pixels == view.pixels && untouched.pixels == &screen().pixels[0][0] &&
+      untouched.text_version == text_page_version()) {
+    top = written.top;
+    bottom = std::max(written.top, written.bottom);
+  }
+  while (top < bottom && row_same(view.pixels, top)) ++top;
   while (bottom > top && row_same(view.pixels, bottom - 1)) --bottom;
   view.changed_top = top;
   view.changed_bottom = bottom;

@@ -30,10 +30,22 @@ const Rgb6& standard_colour(int index) { return standard_colours[index & 15]; }
 
 namespace {
 uint64_t pixel_write_count = 0;
+WrittenRows written;
 }  // namespace
 
-void count_pixel_write() { ++pixel_write_count; }
+void count_pixel_write(int top, int bottom) {
+  ++pixel_write_count;
+  if (top < written.top) written.top = top < 0 ? 0 : top;
+  if (bottom > written.bottom) written.bottom = bottom > screen_height ? screen_height : bottom;
+}
+
 uint64_t pixel_writes() { return pixel_write_count; }
+
+WrittenRows take_written_rows() {
+  WrittenRows rows = written;
+  written = WrittenRows{};
+  return rows;
+}
 
 Screen& screen() {
   static Screen the_screen;

@@ -36,9 +36,16 @@ const Rgb6& standard_colour(int index);
 // The PC's one screen.
 Screen& screen();
 
-// Every writer of the screen's pixels in pc counts its write here, so the
-// presenter can tell an untouched screen without comparing it.
-void count_pixel_write();
+// Every writer of the screen's pixels in pc counts its write here, with the
+// rows it wrote (top .. bottom - 1), so the presenter can tell an untouched
+// screen, or untouched rows, without comparing them.
+void count_pixel_write(int top = 0, int bottom = screen_height);
 uint64_t pixel_writes();
+// The rows written since the last call: top .. bottom - 1, empty when none.
+struct WrittenRows {
+  int top = screen_height;
+  int bottom = 0;
+};
+WrittenRows take_written_rows();
 
 }  // namespace pc

@@ -22,7 +22,7 @@ template <typename Change>
 void write_byte(unsigned offset, uint8_t bits, Change change) {
   if (offset >= display_bytes) return;
   uint8_t* row = screen().pixels[offset / bytes_per_row];
-  count_pixel_write();
+  count_pixel_write(int(offset / bytes_per_row), int(offset / bytes_per_row) + 1);
   const unsigned x0 = (offset % bytes_per_row) * 8;
   for (unsigned i = 0; i < 8; ++i)
     if (bits & (0x80u >> i)) row[x0 + i] = change(row[x0 + i]);
@@ -34,7 +34,7 @@ void write_down(unsigned offset, unsigned rows, uint8_t bits, Change change) {
   const unsigned available = (display_bytes - 1 - offset) / bytes_per_row + 1;
   if (rows > available) rows = available;
   uint8_t* first = &screen().pixels[offset / bytes_per_row][(offset % bytes_per_row) * 8];
-  count_pixel_write();
+  count_pixel_write(int(offset / bytes_per_row), int(offset / bytes_per_row + rows));
   for (unsigned i = 0; i < 8; ++i) {
     if (!(bits & (0x80u >> i))) continue;
     uint8_t* pixel = first + i;
