@@ -1,0 +1,176 @@
+#include "machines/browser/browser_machine.h"
+
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "machines/browser/dom_keys.h"
+#include "machines/browser/frame_pixels.h"
+#include "machines/browser/page.h"
+
+namespace browser {
+
+namespace {
+
+constexpr uint64_t refresh_us = 16667;  // the page's animation rate
+constexpr std::size_t chunk_samples = 2048;
+constexpr std::size_t max_events = 256;
+constexpr const char* canvas_target = "#canvas";
+
+BrowserMachine* self(void* user) { return static_cast<BrowserMachine*>(user); }
+
+EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* e, void* user) {
+  const int code = dos_code_of_dom_key({e->key, e->ctrlKey != 0, e->altKey != 0, e->metaKey != 0});
+  if (code == 0) return EM_FALSE;  // left to the browser (shortcuts, modifiers)
+  machine::Event event;
+  event.kind = machine::Event::Kind::key;
+  event.key = code;
+  self(user)->push_event(event);
+  return EM_TRUE;  // no scrolling, no browser help
+}
+
+int button_of(unsigned short dom_button) {
+  switch (dom_button) {
+    case 1:
+      return 2;  // middle
+    case 2:
+      return 1;  // right
+    default:
+      return 0;
+  }
+}
+
+machine::Event mouse_event(machine::Event::Kind kind, const EmscriptenMouseEvent* e, void* user) {
+  machine::Event event;
+  event.kind = kind;
+  self(user)->client_to_screen(e->clientX, e->clientY, event.x, event.y);
+  event.button = button_of(e->button);
+  return event;
+}
+
+EM_BOOL on_mouse_move(int, const EmscriptenMouseEvent* e, void* user) {
+  self(user)->push_event(mouse_event(machine::Event::Kind::pointer_move, e, user));
+  return EM_FALSE;
+}
+
+EM_BOOL on_mouse_down(int, const EmscriptenMouseEvent* e, void* user) {
+  machine::Event move = mouse_event(machine::Event::Kind::pointer_move, e, user);
+  self(user)->push_event(move);
+  self(user)->push_event(mouse_event(machine::Event::Kind::button_down, e, user));
+  return EM_TRUE;
+}
+
+EM_BOOL on_mouse_up(int, const EmscriptenMouseEvent* e, void* user) {
+  self(user)->push_event(mouse_event(machine::Event::Kind::button_up, e, user));
+  return EM_FALSE;
+}
+
+}  // namespace
+
+BrowserMachine::BrowserMachine()
+    : start_ms_(page::now_ms()), mic_(chunk_samples), aux_(2 * chunk_samples), rgba_(frame_bytes) {
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, on_key_down);
+  emscripten_set_mousedown_callback(canvas_target, this, EM_FALSE, on_mouse_down);
+  // Moves and releases anywhere on the page, so that a drag that leaves the
+  // canvas still ends.
+  emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, on_mouse_move);
+  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, on_mouse_up);
+}
+
+BrowserMachine::~BrowserMachine() {
+  close_capture();
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
+  emscripten_set_mousedown_callback(canvas_target, nullptr, EM_FALSE, nullptr);
+  emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
+  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
+}
+
+uint64_t BrowserMachine::now_us() {
+  const double elapsed = page::now_ms() - start_ms_;
+  return elapsed <= 0 ? 0 : static_cast<uint64_t>(elapsed * 1000.0);
+}
+
+void BrowserMachine::push_event(const machine::Event& event) {
+  if (events_.size() >= max_events) return;
+  // A run of moves needs only the last one.
+  if (event.kind == machine::Event::Kind::pointer_move && !events_.empty() &&
+      events_.back().kind == machine::Event::Kind::pointer_move)
+    events_.back() = event;
+  else
+    events_.push_back(event);
+  wake();
+}
+
+void BrowserMachine::client_to_screen(double client_x, double client_y, int& x, int& y) const {
+  const page::CanvasBox box = page::canvas_box();
+  const double sx = box.width > 0 ? machine::screen_width / box.width : 1.0;
+  const double sy = box.height > 0 ? machine::screen_height / box.height : 1.0;
+  x = static_cast<int>(std::floor((client_x - box.left) * sx));
+  y = static_cast<int>(std::floor((client_y - box.top) * sy));
+}
+
+void BrowserMachine::wake() {
+  woken_ = true;
+  page::wake();
+}
+
+void BrowserMachine::deliver_audio() {
+  while (sink_ != nullptr) {
+    std::size_t want = chunk_samples;
+    const std::size_t left = sink_->samples_to_block_end();
+    if (left > 0) want = std::min(want, left);
+    const std::size_t n = page::take_samples(mic_.data(), want);
+    if (n == 0) return;
+    sink_->deliver(mic_.data(), aux_.data(), n);  // aux: a browser has no playback monitor
+  }
+}
+
+void BrowserMachine::wait_until(uint64_t deadline_us) {
+  deliver_audio();
+  if (woken_ || !events_.empty()) {
+    woken_ = false;
+    return;
+  }
+  const uint64_t now = now_us();
+  if (now >= deadline_us) return;
+  const double timeout_ms = deadline_us == machine::forever ? -1.0 : double(deadline_us - now) / 1000.0;
+  const std::size_t wanted = sink_ != nullptr ? sink_->samples_to_block_end() : 0;
+  page::wait(timeout_ms, wanted);
+  woken_ = false;
+  deliver_audio();
+}
+
+bool BrowserMachine::poll_event(machine::Event& event) {
+  deliver_audio();
+  if (events_.empty()) return false;
+  event = events_.front();
+  events_.pop_front();
+  return true;
+}
+
+void BrowserMachine::present(const machine::FrameView& frame) {
+  render_rgba(frame, rgba_.data());
+  page::draw(rgba_.data());
+}
+
+uint64_t BrowserMachine::refresh_interval_us() { return refresh_us; }
+
+bool BrowserMachine::open_capture(machine::AudioSink* sink, std::string& error) {
+  close_capture();
+  if (!page::open_microphone(error)) return false;
+  sink_ = sink;
+  return true;
+}
+
+void BrowserMachine::close_capture() {
+  if (sink_ == nullptr) return;
+  sink_ = nullptr;
+  page::close_microphone();
+}
+
+void BrowserMachine::frame_done(const machine::FrameReport& report, const machine::FrameView&) {
+  page::report_frame(++frames_, report);
+}
+
+}  // namespace browser

@@ -1,0 +1,51 @@
+// The browser machine: the page's canvas, the browser's keyboard and mouse,
+// the microphone through Web Audio, and the page's clock. Single-threaded:
+// the program's waits yield to the browser (Asyncify), and audio reaches the
+// sound kit on the main thread while the program waits or polls.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "machine/machine.h"
+
+namespace browser {
+
+class BrowserMachine : public machine::Machine {
+ public:
+  BrowserMachine();
+  ~BrowserMachine() override;
+  BrowserMachine(const BrowserMachine&) = delete;
+  BrowserMachine& operator=(const BrowserMachine&) = delete;
+
+  uint64_t now_us() override;
+  void wait_until(uint64_t deadline_us) override;
+  void wake() override;
+  bool poll_event(machine::Event& event) override;
+  bool keys_possible() override { return true; }
+  void present(const machine::FrameView& frame) override;
+  uint64_t refresh_interval_us() override;
+  bool open_capture(machine::AudioSink* sink, std::string& error) override;
+  void close_capture() override;
+  void frame_done(const machine::FrameReport& report, const machine::FrameView& frame) override;
+
+  // From the page's input callbacks.
+  void push_event(const machine::Event& event);
+  // A client (page) position to a screen pixel through the canvas's shown size.
+  void client_to_screen(double client_x, double client_y, int& x, int& y) const;
+
+ private:
+  void deliver_audio();
+
+  double start_ms_ = 0;
+  bool woken_ = false;
+  std::deque<machine::Event> events_;
+  machine::AudioSink* sink_ = nullptr;
+  std::vector<int16_t> mic_, aux_;
+  std::vector<uint8_t> rgba_;
+  uint64_t frames_ = 0;
+};
+
+}  // namespace browser

@@ -1,0 +1,50 @@
+// The page around the canvas, reached from C++ (page.js and microphone.js do
+// the browser's side). Every wait is a Promise that a timer, input or audio
+// resolves: nothing here spins.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "machine/machine.h"
+
+namespace browser::page {
+
+// Mounts the persistent settings folder and loads it from the browser's
+// storage; a replaced file in it is written back by itself.
+void mount_settings(const char* folder);
+// Writes the settings folder back to storage and waits until it is stored.
+void store_settings();
+
+// Milliseconds since the page began, with sub-millisecond resolution.
+double now_ms();
+// Sleeps at most timeout_ms (negative: no timeout), or until input, wake(),
+// or until at least samples_wanted microphone samples are queued (0: audio
+// does not end the wait).
+void wait(double timeout_ms, std::size_t samples_wanted);
+// Ends the current (or the next) wait early.
+void wake();
+
+// Starts the microphone; false with the reason when the browser refuses.
+bool open_microphone(std::string& error);
+void close_microphone();
+// Moves up to max queued microphone samples (22050 Hz) into out; returns how many.
+std::size_t take_samples(int16_t* out, std::size_t max);
+
+// Shows 640 x 480 RGBA pixels on the canvas.
+void draw(const uint8_t* rgba);
+// The canvas's place in the page: client coordinates of its top-left corner
+// and its shown size in CSS pixels.
+struct CanvasBox {
+  double left = 0, top = 0, width = machine::screen_width, height = machine::screen_height;
+};
+CanvasBox canvas_box();
+
+// Publishes a processed frame as window.tormeld.
+void report_frame(uint64_t frame, const machine::FrameReport& report);
+
+// The program has ended with status: the page says so and offers a new start.
+void program_ended(int status);
+
+}  // namespace browser::page
