@@ -61,7 +61,7 @@ class _QuietHandler(http.server.SimpleHTTPRequestHandler):
 
 
 class Browser:
-    def __init__(self, profile, wav=None, width=1000, height=700, microphone=True):
+    def __init__(self, profile, wav=None, width=1000, height=700, microphone=True, accept_prompts=True):
         self.chromium = find_chromium()
         if self.chromium is None:
             raise RuntimeError("chromium not found")
@@ -74,8 +74,10 @@ class Browser:
                  f"--window-size={width},{height}"]
         if os.geteuid() == 0:
             flags.append("--no-sandbox")
+        if accept_prompts:
+            flags.append("--use-fake-ui-for-media-stream")
         if microphone:
-            flags += ["--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream"]
+            flags.append("--use-fake-device-for-media-stream")
             if wav:
                 flags.append(f"--use-file-for-fake-audio-capture={wav}")
         to_child_r, self._to_child = os.pipe()

@@ -169,8 +169,8 @@ void BrowserMachine::close_capture() {
   page::close_microphone();
 }
 
-void BrowserMachine::frame_done(const machine::FrameReport& report, const machine::FrameView&) {
-  page::report_frame(++frames_, report);
+void BrowserMachine::frame_done(const machine::FrameReport& report, const machine::FrameView& frame) {
+  page::report_frame(++frames_, report, frame);
 }
 
 }  // namespace browser

@@ -35,7 +35,7 @@ EM_JS(void, tm_canvas_box, (double* box), {
   HEAPF64[(box >> 3) + 3] = r.height;
 });
 EM_JS(void, tm_report_frame, (double frame, double t_ms, const int* fields, const int16_t* bands,
-                              const int16_t* bars, const uint8_t* bg), {
+                              const int16_t* bars, const uint8_t* bg, const uint8_t* colours), {
   const f = HEAP32.subarray(fields >> 2, (fields >> 2) + 7);
   Module.tormeldPage.report({
     frame: frame, t_ms: t_ms, mode: f[0], menu: f[1], help: f[2],
@@ -43,7 +43,7 @@ EM_JS(void, tm_report_frame, (double frame, double t_ms, const int* fields, cons
     bars: Array.from(HEAP16.subarray(bars >> 1, (bars >> 1) + 14)),
     bg: Array.from(HEAPU8.subarray(bg, bg + 3)),
     clip: f[3], windfunc: f[4], ys: f[5], bar_range: f[6]
-  });
+  }, HEAPU8.subarray(colours, colours + 48));
 });
 EM_JS(void, tm_program_ended, (int status), { Module.tormeldPage.ended(status); });
 // clang-format on
@@ -77,10 +77,11 @@ CanvasBox canvas_box() {
   return CanvasBox{box[0], box[1], box[2], box[3]};
 }
 
-void report_frame(uint64_t frame, const machine::FrameReport& report) {
+void report_frame(uint64_t frame, const machine::FrameReport& report, const machine::FrameView& view) {
   const int fields[7] = {report.mode, report.menu,     report.help,     report.clip,
                          report.windfunc, report.ys, report.bar_range};
-  tm_report_frame(double(frame), double(report.begin_us / 1000), fields, report.bands, report.bars, report.bg);
+  tm_report_frame(double(frame), double(report.begin_us / 1000), fields, report.bands, report.bars, report.bg,
+                  &view.colours[0][0]);
 }
 
 void program_ended(int status) { tm_program_ended(status); }

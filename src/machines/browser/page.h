@@ -41,8 +41,8 @@ struct CanvasBox {
 };
 CanvasBox canvas_box();
 
-// Publishes a processed frame as window.tormeld.
-void report_frame(uint64_t frame, const machine::FrameReport& report);
+// Publishes a processed frame as window.tormeld, with the 16 colours shown.
+void report_frame(uint64_t frame, const machine::FrameReport& report, const machine::FrameView& view);
 
 // The program has ended with status: the page says so and offers a new start.
 void program_ended(int status);

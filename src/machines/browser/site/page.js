@@ -129,7 +129,12 @@ class TormeldPage {
     return { left: r.left, top: r.top, width: r.width, height: r.height };
   }
 
-  report(frame) {
+  // colours: the 16 colours shown, 6-bit red, green, blue each.
+  report(frame, colours) {
+    const widen = (c) => Math.floor((c * 255 + 31) / 63);
+    frame.palette = [];
+    for (let i = 0; i < 16; i++)
+      frame.palette.push([widen(colours[3 * i]), widen(colours[3 * i + 1]), widen(colours[3 * i + 2])]);
     Object.assign(tormeld, frame);
     if (tormeld.first_frame_ms === null) tormeld.first_frame_ms = performance.now();
   }

@@ -1,0 +1,431 @@
+#!/usr/bin/env python3
+"""TORMELD in a real browser: Debian's chromium, headless, on the built site,
+with a fake microphone playing sound files made with sox.
+
+    browser_test.py GROUP --site DIR --sim TORMELD_SIM
+
+GROUP is one of: tones, input, pixels, settings, refused. Exit status 0 when
+every check passed, 1 on a failure, 77 when chromium or the browser build
+cannot be had here."""
+
+import argparse
+import contextlib
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cdp  # noqa: E402
+from png import read_png  # noqa: E402
+
+SETTINGS_MESSAGE = "Error opening input file: TORMELD.INI, Now using defaults..."
+PCM_ERROR = "Error trying to open PCM buffering."
+
+# Screen pixels of the menu bar's mode buttons.
+MODE_BUTTONS = [  # (mode, x, y)
+    (5, 50, 39),   # Inverse
+    (4, 50, 54),   # Center
+    (2, 50, 69),   # Voice Analyzer
+    (6, 170, 24),  # Raw Sinus
+    (7, 170, 39),  # 3D Grid Plot
+    (3, 170, 54),  # Bass/C/Treble
+    (1, 50, 24),   # Normal
+]
+SAVE_BUTTON = (344, 24)
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def make_wav(path, *effects):
+    subprocess.run(["sox", "-n", "-r", "22050", "-c", "1", "-b", "16", path, "synth", *effects],
+                   check=True, timeout=30)
+
+
+class Run:
+    """One browser on the site: start the program, read the report, type and click."""
+
+    def __init__(self, browser, site):
+        self.b = browser
+        self.site = site
+
+    def open_page(self):
+        self.b.navigate(self.site.url)
+
+    def report(self):
+        return self.b.evaluate("JSON.stringify(window.tormeld)", timeout=10) and json.loads(
+            self.b.evaluate("JSON.stringify(window.tormeld)"))
+
+    def value(self, expression):
+        return self.b.evaluate(f"window.tormeld.{expression}")
+
+    def console_has(self, text):
+        return self.b.evaluate(f"window.tormeld.console.includes({json.dumps(text)})")
+
+    def canvas_box(self):
+        return self.b.evaluate("(() => { const r = document.getElementById('canvas')"
+                               ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()")
+
+    def client_of(self, sx, sy):
+        left, top, width, height = self.canvas_box()
+        return left + (sx + 0.5) * width / 640, top + (sy + 0.5) * height / 480
+
+    def click_screen(self, sx, sy, button="left"):
+        x, y = self.client_of(sx, sy)
+        self.b.click(x, y, button)
+
+    def type_char(self, ch):
+        self.b.key(ch, code=f"Key{ch.upper()}" if ch.isalpha() else None, key_code=ord(ch.upper()), text=ch)
+
+    def start(self, expect_message=None, timeout=30):
+        """Clicks "Click to start", hurries the title picture and answers the
+        missing-file message; returns whether that message was printed."""
+        self.b.click(20, 20)
+        self.b.wait_for("window.tormeld.presents > 0 || window.tormeld.state === 'ended'", timeout=timeout)
+        self.type_char("x")  # ends the title's hold; the program discards it
+        self.b.wait_for(f"window.tormeld.frame > 0 || window.tormeld.console.includes({json.dumps(SETTINGS_MESSAGE)})"
+                        " || window.tormeld.state === 'ended'", timeout=timeout)
+        message = self.console_has(SETTINGS_MESSAGE)
+        if expect_message is not None:
+            check(message == expect_message,
+                  "the missing-file message " + ("did not come" if expect_message else "came"))
+        if message and self.value("frame") == 0:
+            if canvas_shows_text():
+                self.check_text_on_canvas()
+            self.type_char("x")  # answers the message's key wait
+        self.b.wait_for("window.tormeld.frame > 0", timeout=timeout)
+        return message
+
+    def check_text_on_canvas(self):
+        """Text on a dark screen: some light pixels in the top rows of the canvas."""
+        time.sleep(0.3)
+        shot = self.canvas_shot()
+        width, height, rows = shot
+        lit = sum(1 for y in range(0, min(height, 100)) for p in rows[y] if sum(p) > 300)
+        check(lit > 200, f"no text on the canvas ({lit} light pixels)")
+
+    def frames_after(self, count, timeout=20):
+        first = self.value("frame")
+        self.b.wait_for(f"window.tormeld.frame >= {first + count}", timeout=timeout)
+
+    def collect(self, field, frames, timeout=30):
+        """field of each of the next frames (every processed frame is seen at most once)."""
+        values, last = [], self.value("frame")
+        deadline = time.monotonic() + timeout
+        while len(values) < frames:
+            check(time.monotonic() < deadline, f"only {len(values)} frames in {timeout} s")
+            now = json.loads(self.b.evaluate(f"JSON.stringify([window.tormeld.frame, window.tormeld.{field}])"))
+            if now[0] != last:
+                values.append(now[1])
+                last = now[0]
+            time.sleep(0.01)
+        return values
+
+    def canvas_shot(self):
+        left, top, width, height = self.canvas_box()
+        data = self.b.screenshot({"x": left, "y": top, "width": width, "height": height})
+        return read_png(data)
+
+
+_TEXT_SCREEN = None
+
+
+def canvas_shows_text():
+    """Whether this build shows the program's console text on the screen."""
+    return _TEXT_SCREEN
+
+
+# -- groups -------------------------------------------------------------------
+
+
+def sim_band_medians(sim, wav, work):
+    trace = os.path.join(work, "trace.jsonl")
+    run_dir = os.path.join(work, "sim-dir")
+    os.makedirs(run_dir, exist_ok=True)
+    subprocess.run([sim, "--mic", wav, "--frames", "200", "--dir", run_dir, "--trace", trace],
+                   check=True, timeout=120, stdout=subprocess.DEVNULL)
+    with open(trace) as f:
+        frames = [json.loads(line) for line in f][60:200]
+    return [statistics.median(f["bands"][k] for f in frames) for k in range(14)]
+
+
+TONES = [  # (name, sox synth effects)
+    ("250 Hz", ["10", "sine", "250", "vol", "0.5"]),
+    ("1000 Hz", ["10", "sine", "1000", "vol", "0.5"]),
+    ("4000 Hz", ["10", "sine", "4000", "vol", "0.3"]),
+    ("silence", ["10", "sine", "1000", "vol", "0"]),
+]
+BAND_TOLERANCE = 12  # screen rows, on the median over frames
+
+
+def group_tones(args, work, site):
+    for name, effects in TONES:
+        wav = os.path.join(work, name.replace(" ", "") + ".wav")
+        make_wav(wav, *effects)
+        expected = sim_band_medians(args.sim, wav, work)
+        with browser(work, wav) as b:
+            run = Run(b, site)
+            run.open_page()
+            run.start()
+            run.frames_after(20)  # past the frames that still hold the start
+            bands = run.collect("bands", 60)
+        got = [statistics.median(f[k] for f in bands) for k in range(14)]
+        worst = max(abs(g - e) for g, e in zip(got, expected))
+        print(f"{name}: page {got}\n{' ' * len(name)}  sim  {expected}  (worst {worst} rows)")
+        check(worst <= BAND_TOLERANCE, f"{name}: bands differ from tormeld-sim's by {worst} rows")
+        if name != "silence":
+            check(min(expected) < 300, f"{name}: no band lit in tormeld-sim's run")
+
+
+KEYS = [  # (what, key presses, field, expected value)
+    ("2 chooses spectrum range 2", [("2", "Digit2", 50, "2")], "bar_range", 2),
+    ("5 chooses spectrum range 5", [("5", "Digit5", 53, "5")], "bar_range", 5),
+    ("1 chooses spectrum range 1", [("1", "Digit1", 49, "1")], "bar_range", 1),
+    ("Down lowers the sensitivity", [("ArrowDown", "ArrowDown", 40, None)] * 3, "ys", 4),
+    ("Up raises it again", [("ArrowUp", "ArrowUp", 38, None)], "ys", 3),
+    ("F1 opens the help panel", [("F1", "F1", 112, None)], "help", 1),
+]
+
+
+def group_input(args, work, site):
+    wav = os.path.join(work, "tone.wav")
+    make_wav(wav, "10", "sine", "1000", "vol", "0.5")
+    with browser(work, wav) as b:
+        run = Run(b, site)
+        run.open_page()
+        run.start()
+        b.evaluate("window.__keys = []; window.addEventListener('keydown',"
+                   " e => window.__keys.push([e.key, e.defaultPrevented])); true")
+        for what, presses, field, expected in KEYS:
+            for key, code, key_code, text in presses:
+                b.key(key, code=code, key_code=key_code, text=text)
+            run.frames_after(3)
+            got = run.value(field)
+            print(f"{what}: {field} = {got}")
+            check(got == expected, f"{what}: {field} is {got}, not {expected}")
+        for key, prevented in b.evaluate("window.__keys"):
+            check(prevented, f"{key} also went to the browser")
+        # A held key repeats.
+        ys = run.value("ys")
+        b.call("Input.dispatchKeyEvent", type="rawKeyDown", key="ArrowDown", code="ArrowDown",
+               windowsVirtualKeyCode=40)
+        for _ in range(3):
+            b.call("Input.dispatchKeyEvent", type="rawKeyDown", key="ArrowDown", code="ArrowDown",
+                   windowsVirtualKeyCode=40, autoRepeat=True)
+        b.call("Input.dispatchKeyEvent", type="keyUp", key="ArrowDown", code="ArrowDown", windowsVirtualKeyCode=40)
+        run.frames_after(3)
+        check(run.value("ys") == ys + 4, f"a held Down moved ys from {ys} to {run.value('ys')}, not by 4")
+        # Space pauses: no frame is processed until the next Space.
+        b.key(" ", code="Space", key_code=32, text=" ")
+        time.sleep(0.3)
+        paused = run.value("frame")
+        time.sleep(0.7)
+        check(run.value("frame") == paused, "frames went on during the pause")
+        b.key(" ", code="Space", key_code=32, text=" ")
+        run.frames_after(5)
+        # The help panel goes with a click; then each mode button selects its mode.
+        run.click_screen(320, 300)
+        run.frames_after(3)
+        check(run.value("help") == 0, "a click left the help panel up")
+        for mode, x, y in MODE_BUTTONS:
+            run.click_screen(x, y)
+            run.frames_after(3)
+            check(run.value("mode") == mode, f"the button at {x},{y} chose mode {run.value('mode')}, not {mode}")
+        print("mode buttons: all selected")
+        check(run.value("menu") == 1, "the menu bar is not shown")
+        run.click_screen(320, 300, "right")
+        run.frames_after(3)
+        check(run.value("menu") == 0, "a right click left the menu bar up")
+        run.click_screen(320, 300, "right")
+        run.frames_after(3)
+        check(run.value("menu") == 1, "a second right click did not bring the menu bar back")
+        print("right click: menu bar hidden and shown")
+
+
+def check_palette_picture(run, scale):
+    """Every pixel one of the frame's 16 colours (the pointer's corner aside),
+    whole screen pixels at the scale, and the tone's bar lit."""
+    b = run.b
+    run.b.call("Input.dispatchMouseEvent", type="mouseMoved", x=1, y=1)  # pointer to the corner
+    run.frames_after(5)
+    state = json.loads(b.evaluate("JSON.stringify(window.tormeld)"))
+    width, height, rows = run.canvas_shot()
+    check((width, height) == (640 * scale, 480 * scale), f"canvas shown at {width}x{height}, not {scale}x")
+    palette = {tuple(c) for c in state["palette"]}
+    pointer = 24 * scale  # the pointer's box at the top-left corner
+    strays = 0
+    for y in range(height):
+        row = rows[y]
+        for x in range(width):
+            if x < pointer and y < pointer:
+                continue
+            if row[x] not in palette:
+                strays += 1
+            elif scale > 1 and row[x] != rows[y - y % scale][x - x % scale]:
+                strays += 1
+    check(strays == 0, f"{strays} pixels are not whole screen pixels of the palette's colours at {scale}x")
+    bars = state["bars"]
+    lit = min(range(14), key=lambda k: bars[k])
+    check(bars[lit] < 350, f"no bar lit by the tone (bars {bars})")
+    background = tuple(state["palette"][0])
+    column = int((30 + 44.3 * lit) * scale)
+    row = int((bars[lit] + 440) / 2 * scale)
+    # Bars are filled with a line pattern: two rows of colour in every four.
+    drawn = any(rows[row + dy][column] != background for dy in range(4 * scale))
+    check(drawn, f"the tone's bar {lit + 1} is not drawn at {column},{row}")
+    print(f"{scale}x: {width}x{height}, palette colours only, bar {lit + 1} lit")
+
+
+def group_pixels(args, work, site):
+    wav = os.path.join(work, "tone.wav")
+    make_wav(wav, "10", "sine", "1000", "vol", "0.5")
+    for scale, size in ((1, (1000, 700)), (2, (1400, 1030))):
+        with browser(work, wav, size) as b:
+            run = Run(b, site)
+            run.open_page()
+            check(b.evaluate("window.tormeld.scale") == scale, f"the page chose scale {b.evaluate('window.tormeld.scale')}")
+            run.start()
+            run.frames_after(20)
+            check_palette_picture(run, scale)
+            # Clicks still land: Voice Analyzer, then a right click hides the menu bar.
+            run.click_screen(50, 69)
+            run.frames_after(3)
+            check(run.value("mode") == 2, f"a click at {scale}x chose mode {run.value('mode')}")
+            run.click_screen(400, 300, "right")
+            run.frames_after(3)
+            check(run.value("menu") == 0, f"a right click at {scale}x left the menu bar up")
+
+
+def group_settings(args, work, site):
+    wav = os.path.join(work, "tone.wav")
+    make_wav(wav, "10", "sine", "1000", "vol", "0.5")
+    profile = os.path.join(work, "profile")
+    with browser(work, wav, profile=profile) as b:
+        run = Run(b, site)
+        run.open_page()
+        run.start(expect_message=True)
+        print("first visit: the missing-file message")
+        run.click_screen(50, 39)  # Inverse
+        b.key("ArrowDown", key_code=40)
+        run.frames_after(3)
+        check(run.value("mode") == 5 and run.value("ys") == 2, "the settings did not change")
+        run.click_screen(*SAVE_BUTTON)
+        run.frames_after(3)
+        run.click_screen(50, 24)  # Normal again: not saved
+        run.frames_after(3)
+        b.key("Escape", key_code=27)
+        b.wait_for("window.tormeld.state === 'ended'", timeout=20)
+        check(b.evaluate("!document.getElementById('ended').hidden"), "no end page")
+        print("Escape: the end page")
+        # Start again in the same page.
+        b.click(*b.evaluate("(() => { const r = document.getElementById('again').getBoundingClientRect();"
+                            " return [r.left + r.width / 2, r.top + r.height / 2]; })()"))
+        b.evaluate("window.tormeld.console.length = 0")
+        run.start(expect_message=False)
+        check((run.value("mode"), run.value("ys")) == (5, 2), "Start again did not bring the saved settings back")
+        print("start again: the saved settings")
+        b.key("Escape", key_code=27)
+        b.wait_for("window.tormeld.state === 'ended'", timeout=20)
+    # A new browser on the same profile and origin: a reload after a restart.
+    with browser(work, wav, profile=profile) as b:
+        run = Run(b, site)
+        run.open_page()
+        run.start(expect_message=False)
+        check((run.value("mode"), run.value("ys")) == (5, 2), "the settings did not survive the browser's restart")
+        print("browser restarted: no message, the saved settings")
+
+
+NO_CAPTURE = [  # (what, a microphone there, the permission refused)
+    ("refused", True, True),
+    ("missing", False, False),
+]
+
+
+def group_refused(args, work, site):
+    for what, microphone, refused in NO_CAPTURE:
+        no_capture_run(work, site, what, microphone, refused)
+
+
+def no_capture_run(work, site, what, microphone, refused):
+    with browser(work, None, microphone=microphone, accept_prompts=not refused) as b:
+        if refused:
+            b.call("Browser.setPermission", browser_level=True, permission={"name": "microphone"},
+                   setting="denied", origin=site.url.rstrip("/"))
+        run = Run(b, site)
+        run.open_page()
+        b.click(20, 20)
+        b.wait_for("window.tormeld.presents > 0", timeout=30)
+        run.type_char("x")  # the title
+        b.wait_for(f"window.tormeld.console.includes({json.dumps(SETTINGS_MESSAGE)})", timeout=30)
+        run.type_char("x")  # the missing-file message
+        b.wait_for(f"window.tormeld.console.includes({json.dumps(PCM_ERROR)})", timeout=30)
+        print(f"{what} microphone:", run.value("microphone"))
+        if canvas_shows_text():
+            run.check_text_on_canvas()
+        b.wait_for("window.tormeld.state === 'ended'", timeout=30)
+        check(run.value("exit_status") == 0, f"exit status {run.value('exit_status')}")
+        check(run.value("frame") == 0, "frames were processed without capture")
+        print(f"{what} microphone: the error, the ordinary shutdown, the end page")
+
+
+GROUPS = {"tones": group_tones, "input": group_input, "pixels": group_pixels, "settings": group_settings,
+          "refused": group_refused}
+
+_site_port = None
+
+
+@contextlib.contextmanager
+def browser(work, wav, size=(1000, 700), profile=None, microphone=True, accept_prompts=True):
+    profile = profile or tempfile.mkdtemp(dir=work, prefix="profile-")
+    b = cdp.Browser(profile, wav=wav, width=size[0], height=size[1], microphone=microphone,
+                    accept_prompts=accept_prompts)
+    try:
+        yield b
+    finally:
+        b.close()
+
+
+def main():
+    global _TEXT_SCREEN
+    parser = argparse.ArgumentParser()
+    parser.add_argument("group", choices=sorted(GROUPS))
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--sim", required=True)
+    parser.add_argument("--text-screen", choices=["yes", "no"], default="no")
+    args = parser.parse_args()
+    _TEXT_SCREEN = args.text_screen == "yes"
+    if cdp.find_chromium() is None:
+        print("SKIP: chromium is not installed")
+        return cdp.SKIP
+    if not os.path.exists(os.path.join(args.site, "tormeld.js")):
+        if shutil.which("emcc") is None:
+            print("SKIP: emscripten is not installed, so there is no browser build")
+            return cdp.SKIP
+        print(f"FAIL: no browser build in {args.site} (./dev web makes it)")
+        return 1
+    with tempfile.TemporaryDirectory(prefix="tormeld-browser-") as work:
+        site = cdp.Site(args.site)
+        try:
+            GROUPS[args.group](args, work, site)
+        except (Failure, cdp.Timeout) as e:
+            print(f"FAIL: {e}")
+            return 1
+        finally:
+            site.close()
+    print("PASS")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
