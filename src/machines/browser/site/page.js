@@ -15,6 +15,7 @@ const tormeld = (window.tormeld = {
   exit_status: null,
   sample_rate: 0,
   start_ms: null, // the click
+  first_present_ms: null, // the first picture shown
   first_frame_ms: null, // the first processed frame
 });
 
@@ -122,6 +123,7 @@ class TormeldPage {
     this.image.data.set(rgba);
     this.context2d.putImageData(this.image, 0, 0);
     tormeld.presents++;
+    if (tormeld.first_present_ms === null) tormeld.first_present_ms = performance.now();
   }
 
   canvasBox() {
@@ -162,7 +164,8 @@ async function startTormeld() {
   if (tormeld.state === "starting" || tormeld.state === "running") return;
   startCover.hidden = true;
   endCover.hidden = true;
-  Object.assign(tormeld, { state: "starting", frame: 0, presents: 0, exit_status: null, first_frame_ms: null });
+  Object.assign(tormeld, { state: "starting", frame: 0, presents: 0, exit_status: null,
+    first_present_ms: null, first_frame_ms: null });
   tormeld.start_ms = performance.now();
   // Audio may start only from a user's gesture: this click.
   const page = new TormeldPage(newAudioContext());

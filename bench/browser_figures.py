@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""Figures of the browser build in headless chromium: file sizes, frames per
+second, the page's main-thread busy share over a span, and the time from the
+click to the first picture and to the first processed frame.
+
+    bench/browser_figures.py [--site build-web/site] [--seconds 20]
+
+The settings file is written by a first run, so that the measured run starts
+as a returning visitor's does (title picture, then frames)."""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "browser"))
+import cdp  # noqa: E402
+
+
+def metrics(b):
+    return {m["name"]: m["value"] for m in b.call("Performance.getMetrics")["metrics"]}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--site", default="build-web/site")
+    parser.add_argument("--seconds", type=float, default=20)
+    args = parser.parse_args()
+    for name in ("tormeld.js", "tormeld.wasm", "tormeld.data"):
+        print(f"{name}: {os.path.getsize(os.path.join(args.site, name))} bytes")
+    with tempfile.TemporaryDirectory() as work:
+        wav = os.path.join(work, "tone.wav")
+        subprocess.run(["sox", "-n", "-r", "22050", "-c", "1", "-b", "16", wav, "synth", "10", "sine", "1000",
+                        "vol", "0.5"], check=True)
+        site = cdp.Site(args.site)
+        b = cdp.Browser(os.path.join(work, "profile"), wav=wav)
+        try:
+            b.navigate(site.url)
+            # A first run writes the settings file.
+            b.click(20, 20)
+            b.wait_for("window.tormeld.console.length > 0", timeout=30)
+            b.key("x", code="KeyX", key_code=88, text="x")
+            b.wait_for("window.tormeld.frame > 0", timeout=30)
+            b.key("Escape", key_code=27)
+            b.wait_for("window.tormeld.state === 'ended'", timeout=30)
+            b.navigate(site.url)
+            b.call("Performance.enable", timeMode="threadTicks")
+            b.click(20, 20)
+            b.wait_for("window.tormeld.frame > 0", timeout=30)
+            t = b.evaluate("[window.tormeld.start_ms, window.tormeld.first_present_ms, window.tormeld.first_frame_ms]")
+            print(f"click to the first picture (title): {t[1] - t[0]:.0f} ms")
+            print(f"click to the first processed frame (after the 3 s title): {t[2] - t[0]:.0f} ms")
+            time.sleep(2)
+            m0, f0, p0 = metrics(b), b.evaluate("window.tormeld.frame"), b.evaluate("window.tormeld.presents")
+            time.sleep(args.seconds)
+            m1, f1, p1 = metrics(b), b.evaluate("window.tormeld.frame"), b.evaluate("window.tormeld.presents")
+            span = m1["Timestamp"] - m0["Timestamp"]
+            print(f"over {span:.1f} s: {(f1 - f0) / span:.1f} frames/s, {(p1 - p0) / span:.1f} pictures/s")
+            for key in ("TaskDuration", "ScriptDuration", "LayoutDuration", "RecalcStyleDuration"):
+                print(f"{key}: {100 * (m1[key] - m0[key]) / span:.1f} % of one core")
+        finally:
+            b.close()
+            site.close()
+
+
+if __name__ == "__main__":
+    main()
