@@ -1,5 +1,5 @@
 // Audio thread: the microphone's samples as 16-bit blocks for the page.
-const BLOCK = 256;
+const BLOCK = 512; // one block of the program a message
 
 class TormeldCapture extends AudioWorkletProcessor {
   constructor() {

@@ -11,6 +11,8 @@ const tormeld = (window.tormeld = {
   state: "idle", // idle, starting, running, ended
   frame: 0,
   presents: 0,
+  program_ms: 0, // main-thread time in the program between its waits
+  draw_ms: 0, // of which putting pictures on the canvas
   console: [],
   exit_status: null,
   sample_rate: 0,
@@ -40,7 +42,7 @@ canvas.addEventListener("contextmenu", (e) => e.preventDefault());
 
 class TormeldPage {
   constructor(context) {
-    this.context2d = canvas.getContext("2d", { alpha: false });
+    this.context2d = canvas.getContext("2d", { alpha: false, desynchronized: true });
     this.image = new ImageData(SCREEN_W, SCREEN_H);
     this.microphone = new TormeldMicrophone(context);
     this.microphone.onAudio = () => this.audioArrived();
@@ -75,11 +77,15 @@ class TormeldPage {
   }
 
   wait(timeoutMs, samplesWanted) {
+    const now = performance.now();
+    if (this.resumedAt !== undefined) tormeld.program_ms += now - this.resumedAt;
+    this.resumedAt = now;
     if (this.wakePending) {
       this.wakePending = false;
       return Promise.resolve();
     }
     if (samplesWanted > 0 && this.microphone.queued >= samplesWanted) return Promise.resolve();
+    this.resumedAt = undefined;
     return new Promise((resolve) => {
       const timer = timeoutMs >= 0 ? setTimeout(() => this.endWait(), timeoutMs) : null;
       this.waiting = { resolve, timer, samplesWanted };
@@ -92,6 +98,7 @@ class TormeldPage {
     this.waiting = null;
     if (w.timer !== null) clearTimeout(w.timer);
     w.resolve();
+    this.resumedAt = performance.now();
   }
 
   wake() {
@@ -120,8 +127,10 @@ class TormeldPage {
   }
 
   draw(rgba) {
+    const begin = performance.now();
     this.image.data.set(rgba);
     this.context2d.putImageData(this.image, 0, 0);
+    tormeld.draw_ms += performance.now() - begin;
     tormeld.presents++;
     if (tormeld.first_present_ms === null) tormeld.first_present_ms = performance.now();
   }
