@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "core/program.h"
-#include "machine/machine.h"
 #include "machines/browser/browser_machine.h"
 #include "machines/browser/page.h"
 #include "pc/programs.h"
@@ -19,15 +18,11 @@ constexpr const char* data_folder = "/data";
 int main() {
   browser::page::mount_settings(settings_folder);
   if (chdir(settings_folder) != 0) std::perror(settings_folder);
+  pc::set_program_dirs({data_folder});
   int status = 0;
   {
     browser::BrowserMachine browser_machine;
-    machine::install(&browser_machine);
-    pc::set_program_dirs({data_folder});
-    status = pc::run_program(core::tormeld_main);
-    std::fflush(stdout);
-    browser_machine.close_capture();
-    machine::install(nullptr);
+    status = pc::run_on(browser_machine, core::tormeld_main);
   }
   browser::page::store_settings();
   browser::page::program_ended(status);

@@ -275,6 +275,10 @@ def check_palette_picture(run, scale):
             elif scale > 1 and row[x] != rows[y - y % scale][x - x % scale]:
                 strays += 1
     check(strays == 0, f"{strays} pixels are not whole screen pixels of the palette's colours at {scale}x")
+    corner = {rows[y][x] for y in range(pointer) for x in range(pointer)}
+    check({(0, 0, 0), (255, 255, 255)} <= corner, "the machine drew no pointer in the corner")
+    check(b.evaluate("getComputedStyle(document.getElementById('canvas')).cursor") == "none",
+          "the system cursor shows over the canvas")
     bars = state["bars"]
     lit = min(range(14), key=lambda k: bars[k])
     check(bars[lit] < 350, f"no bar lit by the tone (bars {bars})")

@@ -8,6 +8,7 @@
 #include "machines/browser/dom_keys.h"
 #include "machines/browser/frame_pixels.h"
 #include "machines/browser/page.h"
+#include "machines/common/placement.h"
 
 namespace browser {
 
@@ -103,11 +104,15 @@ void BrowserMachine::push_event(const machine::Event& event) {
 }
 
 void BrowserMachine::client_to_screen(double client_x, double client_y, int& x, int& y) const {
+  // The canvas is the placement: its place and shown size in CSS pixels.
   const page::CanvasBox box = page::canvas_box();
-  const double sx = box.width > 0 ? machine::screen_width / box.width : 1.0;
-  const double sy = box.height > 0 ? machine::screen_height / box.height : 1.0;
-  x = static_cast<int>(std::floor((client_x - box.left) * sx));
-  y = static_cast<int>(std::floor((client_y - box.top) * sy));
+  common::Placement placement;
+  placement.x = static_cast<int>(std::lround(box.left));
+  placement.y = static_cast<int>(std::lround(box.top));
+  placement.width = std::max(1, static_cast<int>(std::lround(box.width)));
+  placement.height = std::max(1, static_cast<int>(std::lround(box.height)));
+  common::window_to_screen(placement, static_cast<int>(std::floor(client_x)), static_cast<int>(std::floor(client_y)),
+                           x, y);
 }
 
 void BrowserMachine::wake() {

@@ -2,56 +2,40 @@
 
 #include <cstring>
 
+#include "machines/common/dos_keys.h"
+
 namespace browser {
 
 namespace {
 
+using common::HostKey;
+
 struct NamedKey {
-  const char* name;
-  int code;
-  int ctrl_code;
+  const char* name;  // KeyboardEvent.key
+  HostKey key;
 };
 
 constexpr NamedKey named_keys[] = {
-    {"Enter", 13, 13},
-    {"Escape", 27, 27},
-    {"Backspace", 8, 8},
-    {"Tab", 9, 9},
-    {"ArrowUp", 256 + 72, 256 + 72},
-    {"ArrowDown", 256 + 80, 256 + 80},
-    {"ArrowLeft", 256 + 75, 256 + 115},
-    {"ArrowRight", 256 + 77, 256 + 116},
-    {"Home", 256 + 71, 256 + 71},
-    {"End", 256 + 79, 256 + 79},
-    {"PageUp", 256 + 73, 256 + 73},
-    {"PageDown", 256 + 81, 256 + 81},
-    {"Insert", 256 + 82, 256 + 82},
-    {"Delete", 256 + 83, 256 + 83},
-    {"F1", 256 + 59, 256 + 59},
-    {"F2", 256 + 60, 256 + 60},
-    {"F3", 256 + 61, 256 + 61},
-    {"F4", 256 + 62, 256 + 62},
-    {"F5", 256 + 63, 256 + 63},
-    {"F6", 256 + 64, 256 + 64},
-    {"F7", 256 + 65, 256 + 65},
-    {"F8", 256 + 66, 256 + 66},
-    {"F9", 256 + 67, 256 + 67},
-    {"F10", 256 + 68, 256 + 68},
+    {"Enter", HostKey::enter},   {"Escape", HostKey::escape},   {"Backspace", HostKey::backspace},
+    {"Tab", HostKey::tab},       {"ArrowUp", HostKey::up},      {"ArrowDown", HostKey::down},
+    {"ArrowLeft", HostKey::left}, {"ArrowRight", HostKey::right}, {"Home", HostKey::home},
+    {"End", HostKey::end},       {"PageUp", HostKey::page_up},  {"PageDown", HostKey::page_down},
+    {"Insert", HostKey::insert}, {"Delete", HostKey::delete_key}, {"F1", HostKey::f1},
+    {"F2", HostKey::f2},         {"F3", HostKey::f3},           {"F4", HostKey::f4},
+    {"F5", HostKey::f5},         {"F6", HostKey::f6},           {"F7", HostKey::f7},
+    {"F8", HostKey::f8},         {"F9", HostKey::f9},           {"F10", HostKey::f10},
 };
 
 }  // namespace
 
 int dos_code_of_dom_key(const DomKey& key) {
-  if (key.key == nullptr) return 0;
-  if (key.meta) return 0;
-  for (const NamedKey& named : named_keys) {
-    if (std::strcmp(key.key, named.name) != 0) continue;
-    if (key.alt) return 0;
-    return key.ctrl ? named.ctrl_code : named.code;
-  }
-  const unsigned char first = static_cast<unsigned char>(key.key[0]);
-  if (first >= 32 && first < 127 && key.key[1] == '\0' && !key.ctrl && !key.alt) return first;
-  return 0;
+  if (key.key == nullptr || key.meta) return 0;
+  for (const NamedKey& named : named_keys)
+    if (std::strcmp(key.key, named.name) == 0) return key.alt ? 0 : common::dos_code(named.key, key.ctrl);
+  // A character: its name is the one character it types.
+  if (key.ctrl || key.alt || key.key[0] == '\0' || key.key[1] != '\0') return 0;
+  const std::vector<int> codes = common::dos_codes_of_text(key.key);
+  return codes.size() == 1 ? codes[0] : 0;
 }
 
 }  // namespace browser

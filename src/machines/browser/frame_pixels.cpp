@@ -2,22 +2,24 @@
 
 #include <cstring>
 
+#include "machines/common/index_to_argb.h"
+#include "machines/common/pointer.h"
+#include "machines/common/render_frame.h"
+
 namespace browser {
 
-namespace {
-constexpr uint8_t widen(uint8_t c6) { return static_cast<uint8_t>((c6 * 255 + 31) / 63); }
-}  // namespace
-
 void render_rgba(const machine::FrameView& frame, uint8_t* rgba) {
-  uint32_t lut[16];
+  // The canvas wants red first in memory: the colour table holds each colour
+  // in that byte order. The pointer is black and white, the same either way.
+  uint32_t colours[16];
   for (int i = 0; i < 16; ++i) {
-    const uint8_t bytes[4] = {widen(frame.colours[i][0]), widen(frame.colours[i][1]), widen(frame.colours[i][2]),
-                              255};
-    std::memcpy(&lut[i], bytes, 4);
+    const uint8_t bytes[4] = {common::widen_channel(frame.colours[i][0]), common::widen_channel(frame.colours[i][1]),
+                              common::widen_channel(frame.colours[i][2]), 255};
+    std::memcpy(&colours[i], bytes, sizeof bytes);
   }
-  uint32_t* out = reinterpret_cast<uint32_t*>(rgba);
-  const std::size_t count = std::size_t(machine::screen_width) * machine::screen_height;
-  for (std::size_t i = 0; i < count; ++i) out[i] = lut[frame.pixels[i] & 15];
+  uint32_t* pixels = reinterpret_cast<uint32_t*>(rgba);
+  common::indices_to_argb(frame.pixels, colours, pixels, std::size_t(machine::screen_width) * machine::screen_height);
+  if (frame.pointer_visible) common::draw_pointer(frame.pointer_x, frame.pointer_y, pixels);
 }
 
 }  // namespace browser
