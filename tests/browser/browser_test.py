@@ -60,8 +60,8 @@ class Run:
         self.b = browser
         self.site = site
 
-    def open_page(self):
-        self.b.navigate(self.site.url)
+    def open_page(self, query=""):
+        self.b.navigate(self.site.url + query)
 
     def report(self):
         return self.b.evaluate("JSON.stringify(window.tormeld)", timeout=10) and json.loads(
@@ -160,31 +160,35 @@ def sim_band_medians(sim, wav, work):
     return [statistics.median(f["bands"][k] for f in frames) for k in range(14)]
 
 
-TONES = [  # (name, sox synth effects)
-    ("250 Hz", ["10", "sine", "250", "vol", "0.5"]),
-    ("1000 Hz", ["10", "sine", "1000", "vol", "0.5"]),
-    ("4000 Hz", ["10", "sine", "4000", "vol", "0.3"]),
-    ("silence", ["10", "sine", "1000", "vol", "0"]),
+TONES = [  # (name, sox synth effects, page query)
+    ("250 Hz", ["10", "sine", "250", "vol", "0.5"], ""),
+    ("1000 Hz", ["10", "sine", "1000", "vol", "0.5"], ""),
+    ("4000 Hz", ["10", "sine", "4000", "vol", "0.3"], ""),
+    ("silence", ["10", "sine", "1000", "vol", "0"], ""),
+    # Captured at 48 kHz, as where a browser refuses 22050 Hz: the machine converts.
+    ("7000 Hz at 48 kHz", ["10", "sine", "7000", "vol", "0.5"], "?rate=48000"),
 ]
 BAND_TOLERANCE = 12  # screen rows, on the median over frames
 
 
 def group_tones(args, work, site):
-    for name, effects in TONES:
+    for name, effects, query in TONES:
         wav = os.path.join(work, name.replace(" ", "") + ".wav")
         make_wav(wav, *effects)
         expected = sim_band_medians(args.sim, wav, work)
         with browser(work, wav) as b:
             run = Run(b, site)
-            run.open_page()
+            run.open_page(query)
             run.start()
             run.frames_after(20)  # past the frames that still hold the start
             bands = run.collect("bands", 60)
+            rate = run.value("sample_rate")
+        check(rate == (48000 if query else 22050), f"{name}: captured at {rate} Hz")
         got = [statistics.median(f[k] for f in bands) for k in range(14)]
         worst = max(abs(g - e) for g, e in zip(got, expected))
         print(f"{name}: page {got}\n{' ' * len(name)}  sim  {expected}  (worst {worst} rows)")
         check(worst <= BAND_TOLERANCE, f"{name}: bands differ from tormeld-sim's by {worst} rows")
-        if name != "silence":
+        if "silence" not in name:
             check(min(expected) < 300, f"{name}: no band lit in tormeld-sim's run")
 
 

@@ -111,8 +111,8 @@ void BrowserMachine::client_to_screen(double client_x, double client_y, int& x, 
   placement.y = static_cast<int>(std::lround(box.top));
   placement.width = std::max(1, static_cast<int>(std::lround(box.width)));
   placement.height = std::max(1, static_cast<int>(std::lround(box.height)));
-  common::window_to_screen(placement, static_cast<int>(std::floor(client_x)), static_cast<int>(std::floor(client_y)),
-                           x, y);
+  common::window_to_screen(placement, static_cast<int>(std::floor(client_x)),
+                           static_cast<int>(std::floor(client_y)), x, y);
 }
 
 void BrowserMachine::wake() {
@@ -120,15 +120,36 @@ void BrowserMachine::wake() {
   page::wake();
 }
 
-void BrowserMachine::deliver_audio() {
-  while (sink_ != nullptr) {
-    std::size_t want = chunk_samples;
+// Hands samples to the card in pieces that end where its blocks end, so that
+// each completed block is reported before the next one fills.
+void BrowserMachine::deliver(const int16_t* mic, std::size_t n) {
+  while (sink_ != nullptr && n > 0) {
+    std::size_t piece = std::min(n, chunk_samples);
     const std::size_t left = sink_->samples_to_block_end();
-    if (left > 0) want = std::min(want, left);
-    const std::size_t n = page::take_samples(mic_.data(), want);
-    if (n == 0) return;
-    sink_->deliver(mic_.data(), aux_.data(), n);  // aux: a browser has no playback monitor
+    if (left > 0) piece = std::min(piece, left);
+    sink_->deliver(mic, aux_.data(), piece);  // aux: a browser has no playback monitor
+    mic += piece;
+    n -= piece;
   }
+}
+
+void BrowserMachine::deliver_audio() {
+  if (sink_ == nullptr) return;
+  if (!converter_) {
+    while (sink_ != nullptr) {
+      std::size_t want = chunk_samples;
+      const std::size_t left = sink_->samples_to_block_end();
+      if (left > 0) want = std::min(want, left);
+      const std::size_t n = page::take_samples(mic_.data(), want);
+      if (n == 0) return;
+      deliver(mic_.data(), n);
+    }
+    return;
+  }
+  while (const std::size_t n = page::take_samples(mic_.data(), mic_.size()))
+    converter_->convert(mic_.data(), n, converted_);
+  deliver(converted_.data(), converted_.size());
+  converted_.clear();
 }
 
 void BrowserMachine::wait_until(uint64_t deadline_us) {
@@ -140,7 +161,9 @@ void BrowserMachine::wait_until(uint64_t deadline_us) {
   const uint64_t now = now_us();
   if (now >= deadline_us) return;
   const double timeout_ms = deadline_us == machine::forever ? -1.0 : double(deadline_us - now) / 1000.0;
-  const std::size_t wanted = sink_ != nullptr ? sink_->samples_to_block_end() : 0;
+  std::size_t wanted = sink_ != nullptr ? sink_->samples_to_block_end() : 0;
+  if (converter_ && wanted > 0)
+    wanted = static_cast<std::size_t>(std::ceil(double(wanted) * capture_rate_ / machine_rate)) + 1;
   page::wait(timeout_ms, wanted);
   woken_ = false;
   deliver_audio();
@@ -165,6 +188,9 @@ bool BrowserMachine::open_capture(machine::AudioSink* sink, std::string& error) 
   close_capture();
   if (!page::open_microphone(error)) return false;
   sink_ = sink;
+  capture_rate_ = page::capture_rate();
+  converter_.reset();
+  if (std::abs(capture_rate_ - machine_rate) > 0.5) converter_.emplace(capture_rate_, machine_rate);
   return true;
 }
 

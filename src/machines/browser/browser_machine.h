@@ -6,15 +6,19 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "machine/machine.h"
+#include "machines/browser/rate_converter.h"
 
 namespace browser {
 
 class BrowserMachine : public machine::Machine {
  public:
+  static constexpr double machine_rate = 22050;
+
   BrowserMachine();
   ~BrowserMachine() override;
   BrowserMachine(const BrowserMachine&) = delete;
@@ -38,12 +42,16 @@ class BrowserMachine : public machine::Machine {
 
  private:
   void deliver_audio();
+  void deliver(const int16_t* mic, std::size_t n);
 
   double start_ms_ = 0;
   bool woken_ = false;
   std::deque<machine::Event> events_;
   machine::AudioSink* sink_ = nullptr;
   std::vector<int16_t> mic_, aux_;
+  double capture_rate_ = machine_rate;
+  std::optional<RateConverter> converter_;  // where the browser captures at another rate
+  std::vector<int16_t> converted_;
   std::vector<uint8_t> rgba_;
   uint64_t frames_ = 0;
 };

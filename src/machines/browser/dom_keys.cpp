@@ -16,14 +16,30 @@ struct NamedKey {
 };
 
 constexpr NamedKey named_keys[] = {
-    {"Enter", HostKey::enter},   {"Escape", HostKey::escape},   {"Backspace", HostKey::backspace},
-    {"Tab", HostKey::tab},       {"ArrowUp", HostKey::up},      {"ArrowDown", HostKey::down},
-    {"ArrowLeft", HostKey::left}, {"ArrowRight", HostKey::right}, {"Home", HostKey::home},
-    {"End", HostKey::end},       {"PageUp", HostKey::page_up},  {"PageDown", HostKey::page_down},
-    {"Insert", HostKey::insert}, {"Delete", HostKey::delete_key}, {"F1", HostKey::f1},
-    {"F2", HostKey::f2},         {"F3", HostKey::f3},           {"F4", HostKey::f4},
-    {"F5", HostKey::f5},         {"F6", HostKey::f6},           {"F7", HostKey::f7},
-    {"F8", HostKey::f8},         {"F9", HostKey::f9},           {"F10", HostKey::f10},
+    {"Enter", HostKey::enter},
+    {"Escape", HostKey::escape},
+    {"Backspace", HostKey::backspace},
+    {"Tab", HostKey::tab},
+    {"ArrowUp", HostKey::up},
+    {"ArrowDown", HostKey::down},
+    {"ArrowLeft", HostKey::left},
+    {"ArrowRight", HostKey::right},
+    {"Home", HostKey::home},
+    {"End", HostKey::end},
+    {"PageUp", HostKey::page_up},
+    {"PageDown", HostKey::page_down},
+    {"Insert", HostKey::insert},
+    {"Delete", HostKey::delete_key},
+    {"F1", HostKey::f1},
+    {"F2", HostKey::f2},
+    {"F3", HostKey::f3},
+    {"F4", HostKey::f4},
+    {"F5", HostKey::f5},
+    {"F6", HostKey::f6},
+    {"F7", HostKey::f7},
+    {"F8", HostKey::f8},
+    {"F9", HostKey::f9},
+    {"F10", HostKey::f10},
 };
 
 }  // namespace

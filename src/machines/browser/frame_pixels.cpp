@@ -13,12 +13,14 @@ void render_rgba(const machine::FrameView& frame, uint8_t* rgba) {
   // in that byte order. The pointer is black and white, the same either way.
   uint32_t colours[16];
   for (int i = 0; i < 16; ++i) {
-    const uint8_t bytes[4] = {common::widen_channel(frame.colours[i][0]), common::widen_channel(frame.colours[i][1]),
+    const uint8_t bytes[4] = {common::widen_channel(frame.colours[i][0]),
+                              common::widen_channel(frame.colours[i][1]),
                               common::widen_channel(frame.colours[i][2]), 255};
     std::memcpy(&colours[i], bytes, sizeof bytes);
   }
   uint32_t* pixels = reinterpret_cast<uint32_t*>(rgba);
-  common::indices_to_argb(frame.pixels, colours, pixels, std::size_t(machine::screen_width) * machine::screen_height);
+  common::indices_to_argb(frame.pixels, colours, pixels,
+                          std::size_t(machine::screen_width) * machine::screen_height);
   if (frame.pointer_visible) common::draw_pointer(frame.pointer_x, frame.pointer_y, pixels);
 }
 

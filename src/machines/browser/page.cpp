@@ -21,6 +21,7 @@ EM_ASYNC_JS(int, tm_open_microphone, (char* error, int error_size), {
   return 0;
 });
 EM_JS(void, tm_close_microphone, (), { Module.tormeldPage.closeMicrophone(); });
+EM_JS(double, tm_capture_rate, (), { return Module.tormeldPage.microphone.sampleRate; });
 EM_JS(int, tm_take_samples, (int16_t* out, int max), {
   return Module.tormeldPage.takeSamples(HEAP16.subarray(out >> 1, (out >> 1) + max));
 });
@@ -64,6 +65,7 @@ bool open_microphone(std::string& error) {
 }
 
 void close_microphone() { tm_close_microphone(); }
+double capture_rate() { return tm_capture_rate(); }
 
 std::size_t take_samples(int16_t* out, std::size_t max) {
   return static_cast<std::size_t>(tm_take_samples(out, static_cast<int>(max)));
@@ -78,8 +80,8 @@ CanvasBox canvas_box() {
 }
 
 void report_frame(uint64_t frame, const machine::FrameReport& report, const machine::FrameView& view) {
-  const int fields[7] = {report.mode, report.menu,     report.help,     report.clip,
-                         report.windfunc, report.ys, report.bar_range};
+  const int fields[7] = {report.mode,     report.menu, report.help,     report.clip,
+                         report.windfunc, report.ys,   report.bar_range};
   tm_report_frame(double(frame), double(report.begin_us / 1000), fields, report.bands, report.bars, report.bg,
                   &view.colours[0][0]);
 }

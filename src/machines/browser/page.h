@@ -29,7 +29,9 @@ void wake();
 // Starts the microphone; false with the reason when the browser refuses.
 bool open_microphone(std::string& error);
 void close_microphone();
-// Moves up to max queued microphone samples (22050 Hz) into out; returns how many.
+// The rate the microphone's samples come at (22050 unless the browser refused it).
+double capture_rate();
+// Moves up to max queued microphone samples into out; returns how many.
 std::size_t take_samples(int16_t* out, std::size_t max);
 
 // Shows 640 x 480 RGBA pixels on the canvas.

@@ -29,7 +29,17 @@ class TormeldMicrophone {
         audio: { echoCancellation: false, noiseSuppression: false, autoGainControl: false, channelCount: 1 },
       });
       await this.context.audioWorklet.addModule("capture-worklet.js");
-      this.source = this.context.createMediaStreamSource(this.stream);
+      try {
+        this.source = this.context.createMediaStreamSource(this.stream);
+      } catch (e) {
+        // Some browsers take a microphone only at the device's own rate: capture
+        // at that rate, and the program's machine converts to 22050 Hz.
+        if (e.name !== "NotSupportedError") throw e;
+        await this.context.close();
+        this.context = new (window.AudioContext || window.webkitAudioContext)();
+        await this.context.audioWorklet.addModule("capture-worklet.js");
+        this.source = this.context.createMediaStreamSource(this.stream);
+      }
       this.node = new AudioWorkletNode(this.context, "tormeld-capture", {
         numberOfInputs: 1,
         numberOfOutputs: 1,

@@ -159,13 +159,15 @@ class TormeldPage {
   }
 }
 
+// 22050 Hz, the program's rate; ?rate=N asks for another (the conversion's test).
 function newAudioContext() {
   const Context = window.AudioContext || window.webkitAudioContext;
   if (!Context) return null;
+  const asked = Number(new URLSearchParams(location.search).get("rate")) || 22050;
   try {
-    return new Context({ sampleRate: 22050 });
+    return new Context({ sampleRate: asked });
   } catch (e) {
-    return new Context(); // resampled to 22050 Hz by the program's machine
+    return new Context(); // converted to 22050 Hz by the program's machine
   }
 }
 
