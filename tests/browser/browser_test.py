@@ -4,7 +4,7 @@ with a fake microphone playing sound files made with sox.
 
     browser_test.py GROUP --site DIR --sim TORMELD_SIM
 
-GROUP is one of: tones, input, pixels, settings, refused. Exit status 0 when
+GROUP is one of: tones, input, pixels, settings, refused, text. Exit status 0 when
 every check passed, 1 on a failure, 77 when chromium or the browser build
 cannot be had here."""
 
@@ -40,6 +40,10 @@ SAVE_BUTTON = (344, 24)
 
 
 class Failure(Exception):
+    pass
+
+
+class Skip(Exception):
     pass
 
 
@@ -101,19 +105,28 @@ class Run:
             check(message == expect_message,
                   "the missing-file message " + ("did not come" if expect_message else "came"))
         if message and self.value("frame") == 0:
-            if canvas_shows_text():
-                self.check_text_on_canvas()
             self.type_char("x")  # answers the message's key wait
         self.b.wait_for("window.tormeld.frame > 0", timeout=timeout)
         return message
 
-    def check_text_on_canvas(self):
-        """Text on a dark screen: some light pixels in the top rows of the canvas."""
-        time.sleep(0.3)
-        shot = self.canvas_shot()
-        width, height, rows = shot
-        lit = sum(1 for y in range(0, min(height, 100)) for p in rows[y] if sum(p) > 300)
-        check(lit > 200, f"no text on the canvas ({lit} light pixels)")
+    def text_rows_on_canvas(self):
+        """The rows of the 80 x 25 text page (8 x 16 cells from screen row 40)
+        that hold text, read from the canvas itself (the end page may cover it)."""
+        return self.b.evaluate("""(() => {
+            const c = document.getElementById('canvas');
+            const d = c.getContext('2d').getImageData(0, 0, 640, 480).data;
+            const rows = [];
+            for (let r = 0; r < 25; r++) {
+              let lit = 0;
+              for (let y = 40 + 16 * r; y < 56 + 16 * r; y++)
+                for (let x = 0; x < 640; x++) {
+                  const i = 4 * (y * 640 + x);
+                  if (d[i] + d[i + 1] + d[i + 2] > 300) lit++;
+                }
+              if (lit > 20) rows.push(r);
+            }
+            return rows;
+          })()""")
 
     def frames_after(self, count, timeout=20):
         first = self.value("frame")
@@ -136,14 +149,6 @@ class Run:
         left, top, width, height = self.canvas_box()
         data = self.b.screenshot({"x": left, "y": top, "width": width, "height": height})
         return read_png(data)
-
-
-_TEXT_SCREEN = None
-
-
-def canvas_shows_text():
-    """Whether this build shows the program's console text on the screen."""
-    return _TEXT_SCREEN
 
 
 # -- groups -------------------------------------------------------------------
@@ -379,16 +384,41 @@ def no_capture_run(work, site, what, microphone, refused):
         run.type_char("x")  # the missing-file message
         b.wait_for(f"window.tormeld.console.includes({json.dumps(PCM_ERROR)})", timeout=30)
         print(f"{what} microphone:", run.value("microphone"))
-        if canvas_shows_text():
-            run.check_text_on_canvas()
         b.wait_for("window.tormeld.state === 'ended'", timeout=30)
         check(run.value("exit_status") == 0, f"exit status {run.value('exit_status')}")
         check(run.value("frame") == 0, "frames were processed without capture")
         print(f"{what} microphone: the error, the ordinary shutdown, the end page")
 
 
+def group_text(args, work, site):
+    """What the program prints shows on the canvas: the first visit's message
+    (answered by a click), and the error of a refused microphone at the end."""
+    if args.text_screen != "yes":
+        print("SKIP: this build's stand-in PC keeps no text page to show printed lines on the screen")
+        raise Skip()
+    with browser(work, None, microphone=True, accept_prompts=False) as b:
+        b.call("Browser.setPermission", browser_level=True, permission={"name": "microphone"},
+               setting="denied", origin=site.url.rstrip("/"))
+        run = Run(b, site)
+        run.open_page()
+        b.click(20, 20)
+        b.wait_for("window.tormeld.presents > 0", timeout=30)
+        run.type_char("x")  # the title
+        b.wait_for(f"window.tormeld.console.includes({json.dumps(SETTINGS_MESSAGE)})", timeout=30)
+        time.sleep(0.3)
+        rows = run.text_rows_on_canvas()
+        print("first visit: text rows", rows)
+        check(rows == [0, 1, 2, 3], f"the missing-file message is not on the canvas (text rows {rows})")
+        run.click_screen(320, 240)  # a click answers the key wait
+        b.wait_for(f"window.tormeld.console.includes({json.dumps(PCM_ERROR)})", timeout=30)
+        b.wait_for("window.tormeld.state === 'ended'", timeout=30)
+        rows = run.text_rows_on_canvas()
+        print("refused microphone: text rows", rows)
+        check(rows == [0, 1, 2, 3, 4], f"the capture error is not on the canvas under the message (text rows {rows})")
+
+
 GROUPS = {"tones": group_tones, "input": group_input, "pixels": group_pixels, "settings": group_settings,
-          "refused": group_refused}
+          "refused": group_refused, "text": group_text}
 
 _site_port = None
 
@@ -405,14 +435,12 @@ def browser(work, wav, size=(1000, 700), profile=None, microphone=True, accept_p
 
 
 def main():
-    global _TEXT_SCREEN
     parser = argparse.ArgumentParser()
     parser.add_argument("group", choices=sorted(GROUPS))
     parser.add_argument("--site", required=True)
     parser.add_argument("--sim", required=True)
     parser.add_argument("--text-screen", choices=["yes", "no"], default="no")
     args = parser.parse_args()
-    _TEXT_SCREEN = args.text_screen == "yes"
     if cdp.find_chromium() is None:
         print("SKIP: chromium is not installed")
         return cdp.SKIP
@@ -426,6 +454,8 @@ def main():
         site = cdp.Site(args.site)
         try:
             GROUPS[args.group](args, work, site)
+        except Skip:
+            return cdp.SKIP
         except (Failure, cdp.Timeout) as e:
             print(f"FAIL: {e}")
             return 1
