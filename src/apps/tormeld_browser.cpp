@@ -7,6 +7,7 @@
 #include "core/program.h"
 #include "machines/browser/browser_machine.h"
 #include "machines/browser/page.h"
+#include "pc/present.h"
 #include "pc/programs.h"
 #include "pc/runtime.h"
 
@@ -23,6 +24,9 @@ int main() {
   {
     browser::BrowserMachine browser_machine;
     status = pc::run_on(browser_machine, core::tormeld_main);
+    // The screen as the program left it (the text page after the closing
+    // picture, with what was printed) stays on the canvas.
+    browser_machine.present(pc::current_view());
   }
   browser::page::store_settings();
   browser::page::program_ended(status);
