@@ -9,6 +9,7 @@ The settings file is written by a first run, so that the measured run starts
 as a returning visitor's does (title picture, then frames)."""
 
 import argparse
+import gzip
 import os
 import subprocess
 import sys
@@ -29,7 +30,9 @@ def main():
     parser.add_argument("--seconds", type=float, default=20)
     args = parser.parse_args()
     for name in ("tormeld.js", "tormeld.wasm", "tormeld.data"):
-        print(f"{name}: {os.path.getsize(os.path.join(args.site, name))} bytes")
+        with open(os.path.join(args.site, name), "rb") as f:
+            data = f.read()
+        print(f"{name}: {len(data)} bytes, {len(gzip.compress(data, 9))} gzipped")
     with tempfile.TemporaryDirectory() as work:
         wav = os.path.join(work, "tone.wav")
         subprocess.run(["sox", "-n", "-r", "22050", "-c", "1", "-b", "16", wav, "synth", "10", "sine", "1000",
@@ -53,13 +56,15 @@ def main():
             print(f"click to the first picture (title): {t[1] - t[0]:.0f} ms")
             print(f"click to the first processed frame (after the 3 s title): {t[2] - t[0]:.0f} ms")
             time.sleep(2)
-            m0, f0, p0 = metrics(b), b.evaluate("window.tormeld.frame"), b.evaluate("window.tormeld.presents")
+            page = "[window.tormeld.frame, window.tormeld.presents, window.tormeld.program_ms, window.tormeld.draw_ms]"
+            m0, (f0, p0, c0, d0) = metrics(b), b.evaluate(page)
             time.sleep(args.seconds)
-            m1, f1, p1 = metrics(b), b.evaluate("window.tormeld.frame"), b.evaluate("window.tormeld.presents")
+            m1, (f1, p1, c1, d1) = metrics(b), b.evaluate(page)
             span = m1["Timestamp"] - m0["Timestamp"]
             print(f"over {span:.1f} s: {(f1 - f0) / span:.1f} frames/s, {(p1 - p0) / span:.1f} pictures/s")
-            for key in ("TaskDuration", "ScriptDuration", "LayoutDuration", "RecalcStyleDuration"):
-                print(f"{key}: {100 * (m1[key] - m0[key]) / span:.1f} % of one core")
+            print(f"main thread busy (TaskDuration): {100 * (m1['TaskDuration'] - m0['TaskDuration']) / span:.1f} % of one core")
+            print(f"  the program between its waits: {(c1 - c0) / (10 * span):.1f} %, {(c1 - c0) / (f1 - f0):.2f} ms a frame")
+            print(f"  of which pictures onto the canvas: {(d1 - d0) / (10 * span):.1f} %")
         finally:
             b.close()
             site.close()
