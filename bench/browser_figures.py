@@ -18,6 +18,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "browser"))
 import cdp  # noqa: E402
+from tormeld_page import Run  # noqa: E402
 
 
 def metrics(b):
@@ -40,12 +41,9 @@ def main():
         site = cdp.Site(args.site)
         b = cdp.Browser(os.path.join(work, "profile"), wav=wav)
         try:
-            b.navigate(site.url)
-            # A first run writes the settings file.
-            b.click(20, 20)
-            b.wait_for("window.tormeld.console.length > 0", timeout=30)
-            b.key("x", code="KeyX", key_code=88, text="x")
-            b.wait_for("window.tormeld.frame > 0", timeout=30)
+            run = Run(b, site)
+            run.open_page()
+            run.start()  # a first run writes the settings file
             b.key("Escape", key_code=27)
             b.wait_for("window.tormeld.state === 'ended'", timeout=30)
             b.navigate(site.url)

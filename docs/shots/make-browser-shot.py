@@ -13,6 +13,7 @@ import time
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "..", "tests", "browser"))
 import cdp  # noqa: E402
+from tormeld_page import Run  # noqa: E402
 
 site_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "build-web", "site")
 with tempfile.TemporaryDirectory() as work:
@@ -23,13 +24,10 @@ with tempfile.TemporaryDirectory() as work:
     site = cdp.Site(site_dir)
     b = cdp.Browser(os.path.join(work, "profile"), wav=wav, width=900, height=560)
     try:
-        b.navigate(site.url)
-        b.click(20, 20)
-        b.wait_for("window.tormeld.presents > 0", timeout=30)
-        b.key("x", code="KeyX", key_code=88, text="x")
-        b.wait_for("window.tormeld.console.length > 0 || window.tormeld.frame > 0", timeout=30)
-        b.key("x", code="KeyX", key_code=88, text="x")
-        b.wait_for("window.tormeld.frame > 80", timeout=30)
+        run = Run(b, site)
+        run.open_page()
+        run.start()
+        run.frames_after(80)
         b.call("Input.dispatchMouseEvent", type="mouseMoved", x=600, y=330)
         time.sleep(0.5)
         with open(os.path.join(here, "browser-page.png"), "wb") as f:

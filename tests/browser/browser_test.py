@@ -21,10 +21,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
-from png import read_png  # noqa: E402
-
-SETTINGS_MESSAGE = "Error opening input file: TORMELD.INI, Now using defaults..."
-PCM_ERROR = "Error trying to open PCM buffering."
+from tormeld_page import PCM_ERROR, SETTINGS_MESSAGE, Failure, Run, check  # noqa: E402
 
 # Screen pixels of the menu bar's mode buttons.
 MODE_BUTTONS = [  # (mode, x, y)
@@ -39,116 +36,13 @@ MODE_BUTTONS = [  # (mode, x, y)
 SAVE_BUTTON = (344, 24)
 
 
-class Failure(Exception):
-    pass
-
-
 class Skip(Exception):
     pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def make_wav(path, *effects):
     subprocess.run(["sox", "-n", "-r", "22050", "-c", "1", "-b", "16", path, "synth", *effects],
                    check=True, timeout=30)
-
-
-class Run:
-    """One browser on the site: start the program, read the report, type and click."""
-
-    def __init__(self, browser, site):
-        self.b = browser
-        self.site = site
-
-    def open_page(self, query=""):
-        self.b.navigate(self.site.url + query)
-
-    def report(self):
-        return self.b.evaluate("JSON.stringify(window.tormeld)", timeout=10) and json.loads(
-            self.b.evaluate("JSON.stringify(window.tormeld)"))
-
-    def value(self, expression):
-        return self.b.evaluate(f"window.tormeld.{expression}")
-
-    def console_has(self, text):
-        return self.b.evaluate(f"window.tormeld.console.includes({json.dumps(text)})")
-
-    def canvas_box(self):
-        return self.b.evaluate("(() => { const r = document.getElementById('canvas')"
-                               ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()")
-
-    def client_of(self, sx, sy):
-        left, top, width, height = self.canvas_box()
-        return left + (sx + 0.5) * width / 640, top + (sy + 0.5) * height / 480
-
-    def click_screen(self, sx, sy, button="left"):
-        x, y = self.client_of(sx, sy)
-        self.b.click(x, y, button)
-
-    def type_char(self, ch):
-        self.b.key(ch, code=f"Key{ch.upper()}" if ch.isalpha() else None, key_code=ord(ch.upper()), text=ch)
-
-    def start(self, expect_message=None, timeout=30):
-        """Clicks "Click to start", hurries the title picture and answers the
-        missing-file message; returns whether that message was printed."""
-        self.b.click(20, 20)
-        self.b.wait_for("window.tormeld.presents > 0 || window.tormeld.state === 'ended'", timeout=timeout)
-        self.type_char("x")  # ends the title's hold; the program discards it
-        self.b.wait_for(f"window.tormeld.frame > 0 || window.tormeld.console.includes({json.dumps(SETTINGS_MESSAGE)})"
-                        " || window.tormeld.state === 'ended'", timeout=timeout)
-        message = self.console_has(SETTINGS_MESSAGE)
-        if expect_message is not None:
-            check(message == expect_message,
-                  "the missing-file message " + ("did not come" if expect_message else "came"))
-        if message and self.value("frame") == 0:
-            self.type_char("x")  # answers the message's key wait
-        self.b.wait_for("window.tormeld.frame > 0", timeout=timeout)
-        return message
-
-    def text_rows_on_canvas(self):
-        """The rows of the 80 x 25 text page (8 x 16 cells from screen row 40)
-        that hold text, read from the canvas itself (the end page may cover it)."""
-        return self.b.evaluate("""(() => {
-            const c = document.getElementById('canvas');
-            const d = c.getContext('2d').getImageData(0, 0, 640, 480).data;
-            const rows = [];
-            for (let r = 0; r < 25; r++) {
-              let lit = 0;
-              for (let y = 40 + 16 * r; y < 56 + 16 * r; y++)
-                for (let x = 0; x < 640; x++) {
-                  const i = 4 * (y * 640 + x);
-                  if (d[i] + d[i + 1] + d[i + 2] > 300) lit++;
-                }
-              if (lit > 20) rows.push(r);
-            }
-            return rows;
-          })()""")
-
-    def frames_after(self, count, timeout=20):
-        first = self.value("frame")
-        self.b.wait_for(f"window.tormeld.frame >= {first + count}", timeout=timeout)
-
-    def collect(self, field, frames, timeout=30):
-        """field of each of the next frames (every processed frame is seen at most once)."""
-        values, last = [], self.value("frame")
-        deadline = time.monotonic() + timeout
-        while len(values) < frames:
-            check(time.monotonic() < deadline, f"only {len(values)} frames in {timeout} s")
-            now = json.loads(self.b.evaluate(f"JSON.stringify([window.tormeld.frame, window.tormeld.{field}])"))
-            if now[0] != last:
-                values.append(now[1])
-                last = now[0]
-            time.sleep(0.01)
-        return values
-
-    def canvas_shot(self):
-        left, top, width, height = self.canvas_box()
-        data = self.b.screenshot({"x": left, "y": top, "width": width, "height": height})
-        return read_png(data)
 
 
 # -- groups -------------------------------------------------------------------
@@ -365,6 +259,11 @@ NO_CAPTURE = [  # (what, a microphone there, the permission refused)
 ]
 
 
+def refuse_microphone(b, site):
+    b.call("Browser.setPermission", browser_level=True, permission={"name": "microphone"}, setting="denied",
+           origin=site.url.rstrip("/"))
+
+
 def group_refused(args, work, site):
     for what, microphone, refused in NO_CAPTURE:
         no_capture_run(work, site, what, microphone, refused)
@@ -373,16 +272,13 @@ def group_refused(args, work, site):
 def no_capture_run(work, site, what, microphone, refused):
     with browser(work, None, microphone=microphone, accept_prompts=not refused) as b:
         if refused:
-            b.call("Browser.setPermission", browser_level=True, permission={"name": "microphone"},
-                   setting="denied", origin=site.url.rstrip("/"))
+            refuse_microphone(b, site)
         run = Run(b, site)
         run.open_page()
-        b.click(20, 20)
-        b.wait_for("window.tormeld.presents > 0", timeout=30)
-        run.type_char("x")  # the title
-        b.wait_for(f"window.tormeld.console.includes({json.dumps(SETTINGS_MESSAGE)})", timeout=30)
-        run.type_char("x")  # the missing-file message
-        b.wait_for(f"window.tormeld.console.includes({json.dumps(PCM_ERROR)})", timeout=30)
+        run.click_start()
+        run.wait_printed(SETTINGS_MESSAGE)
+        run.type_char("x")  # answers the message's key wait
+        run.wait_printed(PCM_ERROR)
         print(f"{what} microphone:", run.value("microphone"))
         b.wait_for("window.tormeld.state === 'ended'", timeout=30)
         check(run.value("exit_status") == 0, f"exit status {run.value('exit_status')}")
@@ -397,20 +293,17 @@ def group_text(args, work, site):
         print("SKIP: this build's stand-in PC keeps no text page to show printed lines on the screen")
         raise Skip()
     with browser(work, None, microphone=True, accept_prompts=False) as b:
-        b.call("Browser.setPermission", browser_level=True, permission={"name": "microphone"},
-               setting="denied", origin=site.url.rstrip("/"))
+        refuse_microphone(b, site)
         run = Run(b, site)
         run.open_page()
-        b.click(20, 20)
-        b.wait_for("window.tormeld.presents > 0", timeout=30)
-        run.type_char("x")  # the title
-        b.wait_for(f"window.tormeld.console.includes({json.dumps(SETTINGS_MESSAGE)})", timeout=30)
+        run.click_start()
+        run.wait_printed(SETTINGS_MESSAGE)
         time.sleep(0.3)
         rows = run.text_rows_on_canvas()
         print("first visit: text rows", rows)
         check(rows == [0, 1, 2, 3], f"the missing-file message is not on the canvas (text rows {rows})")
         run.click_screen(320, 240)  # a click answers the key wait
-        b.wait_for(f"window.tormeld.console.includes({json.dumps(PCM_ERROR)})", timeout=30)
+        run.wait_printed(PCM_ERROR)
         b.wait_for("window.tormeld.state === 'ended'", timeout=30)
         rows = run.text_rows_on_canvas()
         print("refused microphone: text rows", rows)
