@@ -267,6 +267,32 @@ def refuse_microphone(b, site):
 def group_refused(args, work, site):
     for what, microphone, refused in NO_CAPTURE:
         no_capture_run(work, site, what, microphone, refused)
+    lost_microphone_run(work, site)
+
+
+def lost_microphone_run(work, site):
+    """A microphone that goes away while the program runs (unplugged): frames
+    go on, on silence, and the program still ends as usual."""
+    wav = os.path.join(work, "tone.wav")
+    make_wav(wav, "10", "sine", "1000", "vol", "0.5")
+    with browser(work, wav) as b:
+        run = Run(b, site)
+        run.open_page()
+        b.evaluate("""(() => {
+            const md = navigator.mediaDevices, open = md.getUserMedia.bind(md);
+            md.getUserMedia = async (c) => (window.__stream = await open(c));
+            return true; })()""")
+        run.start()
+        run.frames_after(10)
+        check(min(run.value("bands")) < 300, "the tone lit no band before the microphone went")
+        b.evaluate("(() => { const t = window.__stream.getAudioTracks()[0]; t.stop();"
+                   " t.dispatchEvent(new Event('ended')); return true; })()")
+        run.frames_after(40, timeout=5)
+        bands = run.value("bands")
+        check(min(bands) > 400, f"the bands after the microphone went are not silence: {bands}")
+        print("lost microphone: frames go on, on silence")
+        b.key("Escape", key_code=27)
+        b.wait_for("window.tormeld.state === 'ended'", timeout=20)
 
 
 def no_capture_run(work, site, what, microphone, refused):

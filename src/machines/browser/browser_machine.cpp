@@ -133,8 +133,34 @@ void BrowserMachine::deliver(const int16_t* mic, std::size_t n) {
   }
 }
 
+// The frame loop relies on blocks that keep coming: after the microphone is
+// gone the card hears silence, in real time.
+void BrowserMachine::deliver_silence() {
+  if (!lost_ && page::microphone_lost()) {
+    lost_ = true;
+    lost_at_us_ = now_us();
+    silence_sent_ = 0;
+  }
+  if (!lost_) return;
+  const uint64_t due = (now_us() - lost_at_us_) * uint64_t(machine_rate) / 1'000'000;
+  while (sink_ != nullptr && silence_sent_ < due) {
+    const auto n = static_cast<std::size_t>(std::min<uint64_t>(due - silence_sent_, chunk_samples));
+    deliver(aux_.data(), n);  // aux_ holds zeros
+    silence_sent_ += n;
+  }
+}
+
+uint64_t BrowserMachine::silent_block_end_us() const {
+  const std::size_t left = sink_ != nullptr ? sink_->samples_to_block_end() : 0;
+  if (!lost_ || left == 0) return machine::forever;
+  return lost_at_us_ +
+         ((silence_sent_ + left) * 1'000'000 + uint64_t(machine_rate) - 1) / uint64_t(machine_rate);
+}
+
 void BrowserMachine::deliver_audio() {
   if (sink_ == nullptr) return;
+  deliver_silence();
+  if (lost_) return;
   if (!converter_) {
     while (sink_ != nullptr) {
       std::size_t want = chunk_samples;
@@ -158,10 +184,11 @@ void BrowserMachine::wait_until(uint64_t deadline_us) {
     woken_ = false;
     return;
   }
+  deadline_us = std::min(deadline_us, silent_block_end_us());
   const uint64_t now = now_us();
   if (now >= deadline_us) return;
   const double timeout_ms = deadline_us == machine::forever ? -1.0 : double(deadline_us - now) / 1000.0;
-  std::size_t wanted = sink_ != nullptr ? sink_->samples_to_block_end() : 0;
+  std::size_t wanted = sink_ != nullptr && !lost_ ? sink_->samples_to_block_end() : 0;
   if (converter_ && wanted > 0)
     wanted = static_cast<std::size_t>(std::ceil(double(wanted) * capture_rate_ / machine_rate)) + 1;
   page::wait(timeout_ms, wanted);
@@ -188,6 +215,7 @@ bool BrowserMachine::open_capture(machine::AudioSink* sink, std::string& error) 
   close_capture();
   if (!page::open_microphone(error)) return false;
   sink_ = sink;
+  lost_ = false;
   capture_rate_ = page::capture_rate();
   converter_.reset();
   if (std::abs(capture_rate_ - machine_rate) > 0.5) converter_.emplace(capture_rate_, machine_rate);

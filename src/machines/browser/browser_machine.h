@@ -43,6 +43,8 @@ class BrowserMachine : public machine::Machine {
  private:
   void deliver_audio();
   void deliver(const int16_t* mic, std::size_t n);
+  void deliver_silence();
+  uint64_t silent_block_end_us() const;
 
   double start_ms_ = 0;
   bool woken_ = false;
@@ -52,6 +54,10 @@ class BrowserMachine : public machine::Machine {
   double capture_rate_ = machine_rate;
   std::optional<RateConverter> converter_;  // where the browser captures at another rate
   std::vector<int16_t> converted_;
+  // Once the microphone is lost, silence goes on in real time from then.
+  bool lost_ = false;
+  uint64_t lost_at_us_ = 0;
+  uint64_t silence_sent_ = 0;
   std::vector<uint8_t> rgba_;
   uint64_t frames_ = 0;
 };

@@ -21,6 +21,7 @@ EM_ASYNC_JS(int, tm_open_microphone, (char* error, int error_size), {
   return 0;
 });
 EM_JS(void, tm_close_microphone, (), { Module.tormeldPage.closeMicrophone(); });
+EM_JS(int, tm_microphone_lost, (), { return Module.tormeldPage.microphone.lost ? 1 : 0; });
 EM_JS(double, tm_capture_rate, (), { return Module.tormeldPage.microphone.sampleRate; });
 EM_JS(int, tm_take_samples, (int16_t* out, int max), {
   return Module.tormeldPage.takeSamples(HEAP16.subarray(out >> 1, (out >> 1) + max));
@@ -65,6 +66,7 @@ bool open_microphone(std::string& error) {
 }
 
 void close_microphone() { tm_close_microphone(); }
+bool microphone_lost() { return tm_microphone_lost() != 0; }
 double capture_rate() { return tm_capture_rate(); }
 
 std::size_t take_samples(int16_t* out, std::size_t max) {

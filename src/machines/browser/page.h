@@ -29,6 +29,8 @@ void wake();
 // Starts the microphone; false with the reason when the browser refuses.
 bool open_microphone(std::string& error);
 void close_microphone();
+// The microphone has gone (unplugged, or taken by the system) since it opened.
+bool microphone_lost();
 // The rate the microphone's samples come at (22050 unless the browser refused it).
 double capture_rate();
 // Moves up to max queued microphone samples into out; returns how many.

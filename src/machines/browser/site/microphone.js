@@ -12,7 +12,9 @@ class TormeldMicrophone {
     this.offset = 0; // samples of chunks[0] already taken
     this.queued = 0;
     this.dropped = 0;
+    this.lost = false; // the microphone went away after it opened
     this.onAudio = () => {};
+    this.onLost = () => {};
   }
 
   get sampleRate() {
@@ -48,6 +50,11 @@ class TormeldMicrophone {
         channelCountMode: "explicit",
       });
       this.node.port.onmessage = (e) => this.push(e.data);
+      for (const track of this.stream.getAudioTracks())
+        track.addEventListener("ended", () => {
+          this.lost = true;
+          this.onLost();
+        });
       this.source.connect(this.node);
       this.node.connect(this.context.destination);
       if (this.context.state !== "running") await this.context.resume();
@@ -66,6 +73,7 @@ class TormeldMicrophone {
     if (this.source) this.source.disconnect();
     if (this.stream) for (const track of this.stream.getTracks()) track.stop();
     this.node = this.source = this.stream = null;
+    this.lost = false;
     this.chunks = [];
     this.offset = this.queued = 0;
   }

@@ -46,6 +46,7 @@ class TormeldPage {
     this.image = new ImageData(SCREEN_W, SCREEN_H);
     this.microphone = new TormeldMicrophone(context);
     this.microphone.onAudio = () => this.audioArrived();
+    this.microphone.onLost = () => this.wake();
     this.waiting = null;
     this.wakePending = false;
     this.storing = Promise.resolve();
