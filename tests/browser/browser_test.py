@@ -36,10 +36,6 @@ MODE_BUTTONS = [  # (mode, x, y)
 SAVE_BUTTON = (344, 24)
 
 
-class Skip(Exception):
-    pass
-
-
 def make_wav(path, *effects):
     subprocess.run(["sox", "-n", "-r", "22050", "-c", "1", "-b", "16", path, "synth", *effects],
                    check=True, timeout=30)
@@ -315,9 +311,6 @@ def no_capture_run(work, site, what, microphone, refused):
 def group_text(args, work, site):
     """What the program prints shows on the canvas: the first visit's message
     (answered by a click), and the error of a refused microphone at the end."""
-    if args.text_screen != "yes":
-        print("SKIP: this build's stand-in PC keeps no text page to show printed lines on the screen")
-        raise Skip()
     with browser(work, None, microphone=True, accept_prompts=False) as b:
         refuse_microphone(b, site)
         run = Run(b, site)
@@ -358,7 +351,6 @@ def main():
     parser.add_argument("group", choices=sorted(GROUPS))
     parser.add_argument("--site", required=True)
     parser.add_argument("--sim", required=True)
-    parser.add_argument("--text-screen", choices=["yes", "no"], default="no")
     args = parser.parse_args()
     if cdp.find_chromium() is None:
         print("SKIP: chromium is not installed")
@@ -373,8 +365,6 @@ def main():
         site = cdp.Site(args.site)
         try:
             GROUPS[args.group](args, work, site)
-        except Skip:
-            return cdp.SKIP
         except (Failure, cdp.Timeout) as e:
             print(f"FAIL: {e}")
             return 1
