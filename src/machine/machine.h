@@ -1,5 +1,34 @@
 // The Machine: what the stand-in PC needs from the computer underneath.
-// Two machines implement it (desktop, simulated); tests may add a third.
+// Two machines implement it (desktop, simulated); tests add a scripted one.
+//
+// The contract every machine keeps (tests/contract checks each rule):
+//  1. now_us() never goes back.
+//  2. wait_until(d) returns no earlier than d unless it was woken, an event
+//     waits for poll_event() or quit was requested. It never busy-waits.
+//  3. wake() is async-signal-safe and callable from any thread: the quit
+//     signal handler and the audio callbacks call it. A wake that arrives
+//     before a wait starts ends that wait, so none is lost.
+//  4. A machine that works out when the block being filled ends (a virtual
+//     clock) rounds that moment up: when the wait ends, the block is complete.
+//     Rounding down leaves it one sample short and the program waits again
+//     for ever at the same moment.
+//  5. A wait that nothing can ever end (no deadline, no capture, no input
+//     possible) requests quit and returns instead of hanging.
+//  6. Quit is requested at most once by the machine (check quit_requested()
+//     first: a second request ends the process). After a quit request every
+//     wait still returns.
+//  7. keys_possible() is false only when no key can ever arrive again from
+//     this machine (no window taking input, no terminal, the script holds no
+//     more keys). The console then answers a key wait at once instead of
+//     blocking. Once false it stays false.
+//  8. Capture delivers capture_rate samples a second: in step with now_us()
+//     on a virtual clock, from the audio device on a real one.
+//  9. A virtual-clock machine delivers no more at once than
+//     samples_to_block_end() asks for (when non-zero), so blocks complete at
+//     their own moment. A real-time machine may ignore it: the device decides
+//     the chunk sizes and the kit's ring absorbs the rest.
+// 10. After close_capture() returns, no delivery is running or follows;
+//     closing twice, or without an open capture, is harmless.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +40,8 @@ namespace machine {
 constexpr int screen_width = 640;
 constexpr int screen_height = 480;
 constexpr uint64_t forever = UINT64_MAX;
+// Samples a second of every capture, microphone and aux alike.
+constexpr int capture_rate = 22050;
 
 // One input event. Key codes follow DOS: a character code 1..255, or 256 + scan
 // code for extended keys (F1 315, Up 328, Left 331, Right 333, Down 336,
@@ -72,24 +103,26 @@ class Machine {
  public:
   virtual ~Machine() = default;
 
-  // Monotonic microseconds since the machine started (virtual on the sim).
+  // Monotonic microseconds since the machine started (virtual on the sim). Rule 1.
   virtual uint64_t now_us() = 0;
-  // Sleep until the deadline, or less when input, a completed block (wake) or a
-  // quit request arrives. No busy waiting.
+  // Sleep until the deadline (forever: no deadline), or less when input, a
+  // completed block (wake) or a quit request arrives. Rules 2, 4, 5, 6.
   virtual void wait_until(uint64_t deadline_us) = 0;
-  // Ends a wait_until early; callable from any thread.
+  // Ends the current or the next wait_until early. Rule 3.
   virtual void wake() = 0;
-  // The next input event, if any.
+  // The next input event, if any; never blocks.
   virtual bool poll_event(Event& event) = 0;
-  // False when no key can ever arrive (no window, no terminal, end of script).
+  // Whether a key can still arrive. Rule 7.
   virtual bool keys_possible() = 0;
 
-  // Show a picture. Called at most once per refresh_interval_us().
+  // Show a picture; the frame's pixels are only valid during the call.
+  // Called at most once per refresh_interval_us().
   virtual void present(const FrameView& frame) = 0;
   // 0 when nothing is shown in real time (headless): presenting is then skipped.
   virtual uint64_t refresh_interval_us() = 0;
 
-  // Start delivering 22050 Hz 16-bit audio to the sink; false with a reason on failure.
+  // Start delivering capture_rate Hz 16-bit audio to the sink; false with a
+  // reason on failure. Rules 8, 9, 10.
   virtual bool open_capture(AudioSink* sink, std::string& error) = 0;
   virtual void close_capture() = 0;
 

@@ -61,11 +61,12 @@ void ScriptMachine::click(int button, int x, int y) {
 
 void ScriptMachine::wait_until(uint64_t deadline_us) {
   ++waits;
+  if (woken_.exchange(false)) return;
   uint64_t next = deadline_us;
   if (!events_.empty()) next = std::min(next, events_.front().first);
   if (next == machine::forever) {
     if (idle_step_us == 0) {
-      machine::request_quit();
+      if (!machine::quit_requested()) machine::request_quit();
       return;
     }
     next = now_ + idle_step_us;

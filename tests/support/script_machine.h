@@ -36,10 +36,14 @@ class ScriptMachine : public machine::Machine {
   bool idle() const { return events_.empty(); }
 
   uint64_t now_us() override { return now_; }
-  // Moves the clock to the deadline or the next input. A wait that nothing can
-  // end requests quit, or with idle_step_us set moves on by that much.
+  // Moves the clock to the deadline or the next input; a wake since the last
+  // wait ends it where it is. A wait that nothing can end requests quit, or
+  // with idle_step_us set moves on by that much.
   void wait_until(uint64_t deadline_us) override;
-  void wake() override { ++wakes; }
+  void wake() override {
+    ++wakes;
+    woken_.store(true);
+  }
   bool poll_event(machine::Event& event) override;
   // Keys are possible while one is scripted or keys_can_come is set.
   bool keys_possible() override;
@@ -64,6 +68,7 @@ class ScriptMachine : public machine::Machine {
 
   uint64_t now_ = 0;
   uint64_t last_typed_ = 0;
+  std::atomic<bool> woken_{false};
   std::vector<std::pair<uint64_t, machine::Event>> events_;  // in time order
 };
 

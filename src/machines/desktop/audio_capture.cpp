@@ -7,15 +7,14 @@ namespace desktop {
 
 namespace {
 
-constexpr int sample_rate = 22050;
 constexpr Uint16 period_samples = 512;
-constexpr uint64_t job_poll_us = 50000;          // how often a running job is looked at
-constexpr uint64_t max_silence_samples = 22050;  // caught up at most one second at a time
+constexpr uint64_t job_poll_us = 50000;                          // how often a running job is looked at
+constexpr uint64_t max_silence_samples = machine::capture_rate;  // caught up at most one second at a time
 
 SDL_AudioDeviceID open_input(const char* name, int channels, SDL_AudioCallback callback, void* self) {
   SDL_AudioSpec want;
   SDL_zero(want);
-  want.freq = sample_rate;
+  want.freq = machine::capture_rate;
   want.format = AUDIO_S16SYS;
   want.channels = static_cast<Uint8>(channels);
   want.samples = period_samples;
@@ -234,7 +233,7 @@ bool AudioCapture::deliver_silence(uint64_t now_us) {
     s.silence_from_us = s.last_real_us + silence_after_us;
     s.silence_sent = 0;
   }
-  uint64_t due = (now_us - s.silence_from_us) * sample_rate / 1000000;
+  uint64_t due = (now_us - s.silence_from_us) * machine::capture_rate / 1000000;
   if (due > s.silence_sent + max_silence_samples) s.silence_sent = due - max_silence_samples;
   if (due <= s.silence_sent) return false;
   for (uint64_t left = due - s.silence_sent; left > 0;) {
@@ -257,7 +256,8 @@ uint64_t AudioCapture::next_work_us() const {
   if (!s.filling) {
     next = std::min(next, s.last_real_us + silence_after_us);
   } else {
-    next = std::min(next, s.silence_from_us + (s.silence_sent + period_samples) * 1000000 / sample_rate + 1);
+    next = std::min(
+        next, s.silence_from_us + (s.silence_sent + period_samples) * 1000000 / machine::capture_rate + 1);
   }
   return next;
 }

@@ -109,6 +109,14 @@ bool DesktopMachine::sleep_until(uint64_t until_us) {
   return true;
 }
 
+// A wait without a deadline after a quit request, or one that nothing can
+// end: no input and no capture (whose work always has a next moment).
+bool DesktopMachine::nothing_to_wait_for(uint64_t deadline_us) {
+  if (deadline_us != machine::forever) return false;
+  if (machine::quit_requested()) return true;
+  return !keys_possible() && audio_.next_work_us() == machine::forever;
+}
+
 void DesktopMachine::wait_until(uint64_t deadline_us) {
   for (;;) {
     if (audio_.maintain(now_us())) return;  // silence was delivered
@@ -117,6 +125,10 @@ void DesktopMachine::wait_until(uint64_t deadline_us) {
       if (!terminal_codes_.empty()) return;
     }
     if (now_us() >= deadline_us) return;
+    if (nothing_to_wait_for(deadline_us)) {
+      if (!machine::quit_requested()) machine::request_quit();
+      return;
+    }
     if (sleep_until(std::min(audio_.next_work_us(), deadline_us))) return;
   }
 }

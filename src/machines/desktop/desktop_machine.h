@@ -55,6 +55,7 @@ class DesktopMachine : public machine::Machine {
   void read_terminal();  // the helper thread while a terminal delivers keys
   bool take_terminal_key(machine::Event& out);
   bool sleep_until(uint64_t until_us);  // true when woken
+  bool nothing_to_wait_for(uint64_t deadline_us);
 
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::unique_ptr<Window> window_;

@@ -1,4 +1,4 @@
-// A mono 22050 Hz signal for one input of the simulated sound card.
+// A mono signal at the capture rate for one input of the simulated sound card.
 #pragma once
 
 #include <cstddef>
@@ -6,9 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "machine/machine.h"
+
 namespace sim {
 
-constexpr int sample_rate = 22050;
+constexpr int sample_rate = machine::capture_rate;
 
 class AudioSource {
  public:
