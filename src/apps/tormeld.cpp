@@ -9,6 +9,7 @@
 
 #include "core/program.h"
 #include "machine/machine.h"
+#include "machines/common/program_folders.h"
 #include "machines/desktop/audio_devices.h"
 #include "machines/desktop/desktop_machine.h"
 #include "machines/desktop/desktop_options.h"
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tormeld: %s%s\n", invisible ? "" : "cannot open a window: ", error.c_str());
     return invisible ? bad_usage : 1;
   }
-  pc::set_program_dirs(pc::default_program_dirs());
+  pc::set_program_dirs(common::program_folders());
   const int status = pc::run_on(*desktop_machine, core::tormeld_main, pc::HoldText::unanswered);
   if (desktop_machine->audio_stuck()) end_now(status);
   return status;

@@ -15,6 +15,7 @@
 
 #include "core/program.h"
 #include "machines/common/live_view.h"
+#include "machines/common/program_folders.h"
 #include "machines/sim/options.h"
 #include "machines/sim/run_setup.h"
 #include "machines/sim/sim_machine.h"
@@ -143,7 +144,7 @@ void configure_pc(const sim::Options& options) {
   pc::kit::set_mixer_driver(!options.no_mixer);
   if (options.alloc_fail > 0) pc::fail_allocation(options.alloc_fail);
   if (options.graphics_fail) pc::fail_next_initgraph(grNotDetected);
-  pc::set_program_dirs(pc::default_program_dirs());
+  pc::set_program_dirs(common::program_folders());
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "pc/pclog.h"
 #include "pc/picture_viewer.h"
@@ -15,16 +14,15 @@ namespace pc {
 
 namespace {
 
-std::optional<std::vector<std::string>>& chosen_dirs() {
-  static std::optional<std::vector<std::string>> dirs;
+std::vector<std::string>& chosen_dirs() {
+  static std::vector<std::string> dirs;
   return dirs;
 }
 
 std::optional<Picture> find_picture(const std::string& name) {
   if (auto picture = read_picture_file(name)) return picture;
   if (std::filesystem::path(name).is_absolute()) return std::nullopt;
-  if (!chosen_dirs()) chosen_dirs() = default_program_dirs();
-  for (const std::string& dir : *chosen_dirs()) {
+  for (const std::string& dir : chosen_dirs()) {
     if (dir.empty()) continue;
     if (auto picture = read_picture_file((std::filesystem::path(dir) / name).string())) return picture;
   }
@@ -34,17 +32,6 @@ std::optional<Picture> find_picture(const std::string& name) {
 }  // namespace
 
 void set_program_dirs(std::vector<std::string> dirs) { chosen_dirs() = std::move(dirs); }
-
-std::vector<std::string> default_program_dirs() {
-  std::vector<std::string> dirs;
-  std::error_code error;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error && exe.has_parent_path()) dirs.push_back(exe.parent_path().string());
-#ifdef TORMELD_DATA_DIR
-  if (std::string(TORMELD_DATA_DIR).size() > 0) dirs.push_back(TORMELD_DATA_DIR);
-#endif
-  return dirs;
-}
 
 }  // namespace pc
 

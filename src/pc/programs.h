@@ -14,8 +14,7 @@ constexpr int P_WAIT = 0;
 int spawnl(int mode, const char* path, const char* arg0, ...);
 
 namespace pc {
-// Folders searched after the working directory: beside the executable, then the
-// installed data folder.
+// Folders searched, in order, after the working directory; the app sets them
+// from what its computer offers. None until then.
 void set_program_dirs(std::vector<std::string> dirs);
-std::vector<std::string> default_program_dirs();
 }  // namespace pc

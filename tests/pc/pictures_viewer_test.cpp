@@ -55,7 +55,7 @@ class ViewerTest : public testing::Test {
     initgraph(&driver, &mode, "");
   }
   void TearDown() override {
-    pc::set_program_dirs(pc::default_program_dirs());
+    pc::set_program_dirs({});
     pc::set_log_sink(nullptr);
     pc::reset_keyboard();
     machine::install(nullptr);
@@ -127,12 +127,6 @@ TEST_F(ViewerTest, ProgramFoldersAreSearchedInOrder) {
   ASSERT_TRUE(pc::write_picture_file(first.path("p.dat"), picture(3)));
   EXPECT_EQ(run("p.dat", {"/W0", "/DIS"}), 0);
   EXPECT_EQ(pixel(5, 5), 3);
-}
-
-TEST(ProgramFolders, DefaultToTheExecutablesFolderThenTheDataFolder) {
-  const std::vector<std::string> dirs = pc::default_program_dirs();
-  ASSERT_GE(dirs.size(), 1u);
-  EXPECT_EQ(std::filesystem::path(dirs[0]), std::filesystem::read_symlink("/proc/self/exe").parent_path());
 }
 
 struct HoldCase {
