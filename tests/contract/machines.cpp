@@ -5,14 +5,17 @@
 
 #include <cstdlib>
 
-#include "machines/sim/sim_machine.h"
 #include "support/script_machine.h"
+#ifdef TORMELD_CONTRACT_SIM
+#include "machines/sim/sim_machine.h"
+#endif
 #ifdef TORMELD_CONTRACT_DESKTOP
 #include "machines/desktop/desktop_machine.h"
 #endif
 
 namespace contract {
 
+#ifdef TORMELD_CONTRACT_SIM
 std::unique_ptr<machine::Machine> SimMachine::make(const Setup& setup, std::string&) {
   sim::SimSetup sim_setup;
   if (setup.key_at_1ms != 0) {
@@ -25,6 +28,7 @@ std::unique_ptr<machine::Machine> SimMachine::make(const Setup& setup, std::stri
   }
   return std::make_unique<sim::SimMachine>(std::move(sim_setup));
 }
+#endif
 
 std::unique_ptr<machine::Machine> ScriptMachine::make(const Setup& setup, std::string&) {
   auto m = std::make_unique<testing_support::ScriptMachine>();

@@ -14,6 +14,7 @@ struct Setup {
   int key_at_1ms = 0;  // a key scripted 1 ms after the start; 0 for none
 };
 
+#ifdef TORMELD_CONTRACT_SIM
 struct SimMachine {
   static constexpr const char* name = "sim";
   static constexpr bool virtual_clock = true;
@@ -21,6 +22,7 @@ struct SimMachine {
   static constexpr bool scripted_input = true;
   static std::unique_ptr<machine::Machine> make(const Setup& setup, std::string& error);
 };
+#endif
 
 struct ScriptMachine {
   static constexpr const char* name = "script";
@@ -41,10 +43,14 @@ struct DesktopMachine {
 };
 #endif
 
-#ifdef TORMELD_CONTRACT_DESKTOP
+#if defined(TORMELD_CONTRACT_SIM) && defined(TORMELD_CONTRACT_DESKTOP)
 using Machines = ::testing::Types<SimMachine, ScriptMachine, DesktopMachine>;
-#else
+#elif defined(TORMELD_CONTRACT_SIM)
 using Machines = ::testing::Types<SimMachine, ScriptMachine>;
+#elif defined(TORMELD_CONTRACT_DESKTOP)
+using Machines = ::testing::Types<ScriptMachine, DesktopMachine>;
+#else
+using Machines = ::testing::Types<ScriptMachine>;
 #endif
 
 struct MachineName {
