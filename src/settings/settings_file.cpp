@@ -4,8 +4,8 @@
 
 #include "display/ranges.h"
 #include "pc/console.h"
-#include "settings/atomic_write.h"
-#include "settings/regular_file.h"
+#include "pc/regular_file.h"
+#include "pc/replace_file.h"
 #include "settings/setting_keys.h"
 #include "settings/settings_text.h"
 
@@ -37,7 +37,7 @@ void use_defaults() {
 }  // namespace
 
 void load_from_file() {
-  std::FILE* file = open_regular_file(file_name);
+  std::FILE* file = pc::open_regular_file(file_name);
   bool read = false;
   if (file != nullptr) {
     read = read_settings(file);
@@ -51,7 +51,7 @@ void load_from_file() {
 }
 
 void save_to_file() {
-  if (replace_file(file_name, format_settings())) return;
+  if (pc::replace_file(file_name, format_settings())) return;
   con_printf("Error opening output file: %s\n", file_name);
   getch();
 }

@@ -1,10 +1,10 @@
-#include "settings/regular_file.h"
+#include "pc/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace settings {
+namespace pc {
 
 std::FILE* open_regular_file(const char* path) {
   const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -19,4 +19,4 @@ std::FILE* open_regular_file(const char* path) {
   return file;
 }
 
-}  // namespace settings
+}  // namespace pc

@@ -1,4 +1,4 @@
-#include "settings/atomic_write.h"
+#include "pc/replace_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <optional>
 #include <random>
 
-namespace settings {
+namespace pc {
 
 namespace {
 
@@ -119,4 +119,4 @@ bool replace_file(const std::string& link_or_path, std::string_view text) {
   return true;
 }
 
-}  // namespace settings
+}  // namespace pc

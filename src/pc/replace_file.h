@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace settings {
+namespace pc {
 
 // Writes `text` to a new temporary file beside the file (created afresh with a
 // unique name, never an existing file or link), flushes it to the disk and
@@ -19,4 +19,4 @@ namespace settings {
 //   a first file gets the usual permissions for a new file (the umask).
 bool replace_file(const std::string& path, std::string_view text);
 
-}  // namespace settings
+}  // namespace pc
