@@ -19,8 +19,8 @@
 //     wait still returns.
 //  7. keys_possible() is false only when no key can ever arrive again from
 //     this machine (no window taking input, no terminal, the script holds no
-//     more keys). The console then answers a key wait at once instead of
-//     blocking. Once false it stays false.
+//     more keys). A key read then answers Escape at once instead of
+//     waiting for ever. Once false it stays false.
 //  8. Capture delivers capture_rate samples a second: in step with now_us()
 //     on a virtual clock, from the audio device on a real one.
 //  9. A virtual-clock machine delivers no more at once than
