@@ -33,7 +33,6 @@ class BlockSink : public machine::AudioSink {
     {
       std::lock_guard lock(mutex_);
       received_ += n;
-      ++deliveries_;
       if (blocks_left_ == 0) return;
       if (n > block_samples - filled_) crossed_ = true;
       filled_ += n;
@@ -71,7 +70,6 @@ class BlockSink : public machine::AudioSink {
   int blocks_left_;
   std::size_t filled_ = 0;
   std::size_t received_ = 0;
-  int deliveries_ = 0;
   int completed_ = 0;
   bool crossed_ = false;
 };
