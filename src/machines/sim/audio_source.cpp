@@ -1,8 +1,9 @@
 // The SRC text of --mic and --aux.
+#include "machines/sim/audio_source.h"
+
 #include <cmath>
 #include <vector>
 
-#include "machines/sim/audio_source.h"
 #include "machines/sim/demo_signal.h"
 #include "machines/sim/generators.h"
 #include "machines/sim/numbers.h"
