@@ -84,7 +84,7 @@ TEST(SoakRunner, PassesOverAShortRun) {
 #else
   const std::string memory_check;
 #endif
-  const std::string run = memory_check + (tools / "soak").string() + " 2 " + TORMELD_BUILD_DIR + " > " +
+  const std::string run = memory_check + (tools / "soak").string() + " 3 " + TORMELD_BUILD_DIR + " > " +
                           (dir / "out").string() + " 2>&1";
   EXPECT_EQ(std::system(run.c_str()), 0) << dir.read("out");
   EXPECT_NE(dir.read("out").find("soak: passed"), std::string::npos) << dir.read("out");
