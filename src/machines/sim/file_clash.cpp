@@ -64,4 +64,9 @@ bool check_distinct(const std::vector<RunFile>& files, std::string& error) {
   return true;
 }
 
+std::filesystem::path absolute_from(const std::filesystem::path& start_dir, const std::string& file) {
+  std::filesystem::path path(file);
+  return path.is_absolute() ? path : start_dir / path;
+}
+
 }  // namespace sim

@@ -21,4 +21,7 @@ struct RunFile {
 // made) are compared: devices such as /dev/null may serve several outputs.
 bool check_distinct(const std::vector<RunFile>& files, std::string& error);
 
+// A path named on the command line, taken from the folder the run started in.
+std::filesystem::path absolute_from(const std::filesystem::path& start_dir, const std::string& file);
+
 }  // namespace sim

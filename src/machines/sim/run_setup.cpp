@@ -10,11 +10,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path absolute_from(const fs::path& start_dir, const std::string& file) {
-  fs::path path(file);
-  return path.is_absolute() ? path : start_dir / path;
-}
-
 // An output file can be created: its folder exists and it is not a folder itself.
 bool writable_place(const fs::path& path, const std::string& what, std::string& error) {
   std::error_code ec;

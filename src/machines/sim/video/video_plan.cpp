@@ -4,16 +4,13 @@
 
 #include <vector>
 
+#include "machines/sim/file_clash.h"
+
 namespace sim {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path absolute_from(const fs::path& start_dir, const std::string& file) {
-  fs::path path(file);
-  return path.is_absolute() ? path : start_dir / path;
-}
 
 bool check_place(const Options& o, const fs::path& path, std::string& error) {
   std::error_code ec;
