@@ -18,6 +18,10 @@ namespace {
 constexpr uint64_t default_refresh_us = 16667;
 // A window whose events cannot be waited on is looked at this often while waiting.
 constexpr uint64_t window_poll_us = 10000;
+// SDL reads the window system's connection with several system calls, and
+// the program asks for input many times a frame: between waits it is looked
+// at this often, and read when it has something.
+constexpr uint64_t look_interval_us = 1000;
 
 }  // namespace
 
@@ -95,9 +99,9 @@ void DesktopMachine::read_terminal() {
 bool DesktopMachine::sleep_until(uint64_t until_us) {
   // Events already read from the window system are in SDL's queue after this,
   // so the connection's descriptor shows only what is still to come.
-  SDL_PumpEvents();
-  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
   uint64_t now = now_us();
+  if (pump_needed_ || display_fd_ < 0) pump_events(now);
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
   if (now >= until_us) return false;
   uint64_t wait_us = until_us - now;
   if (window_input_ && display_fd_ < 0) wait_us = std::min(wait_us, window_poll_us);
@@ -106,6 +110,7 @@ bool DesktopMachine::sleep_until(uint64_t until_us) {
   int ready = poll(fds, 2, ms);
   if (ready <= 0) return ready < 0 && errno == EINTR;
   if (fds[0].revents != 0) wake_pipe_.clear();
+  if (fds[1].revents != 0) pump_needed_ = true;
   return true;
 }
 
@@ -143,15 +148,34 @@ bool DesktopMachine::take_terminal_key(machine::Event& out) {
   return true;
 }
 
+void DesktopMachine::pump_events(uint64_t now) {
+  SDL_PumpEvents();
+  pump_needed_ = false;
+  last_look_us_ = now;
+}
+
+bool DesktopMachine::display_readable() {
+  pollfd fd{display_fd_, POLLIN, 0};
+  return poll(&fd, 1, 0) != 0;
+}
+
 bool DesktopMachine::poll_event(machine::Event& event) {
-  audio_.maintain(now_us());
+  const uint64_t now = now_us();
+  audio_.maintain(now);
   if (window_->take_pending(event)) return true;
+  if (pump_needed_ || display_fd_ < 0) {
+    pump_events(now);
+  } else if (now - last_look_us_ >= look_interval_us) {
+    last_look_us_ = now;
+    if (display_readable()) pump_events(now);
+  }
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     if (e.type == SDL_AUDIODEVICEREMOVED) {
       audio_.on_device_event(e.adevice);
       continue;
     }
+    pump_needed_ = true;  // handling it may resize or redraw the window
     if (window_->translate(e, event)) return true;
   }
   return take_terminal_key(event);
@@ -163,7 +187,10 @@ bool DesktopMachine::keys_possible() {
   return terminal_open_ || !terminal_codes_.empty();
 }
 
-void DesktopMachine::present(const machine::FrameView& frame) { window_->present(frame); }
+void DesktopMachine::present(const machine::FrameView& frame) {
+  window_->present(frame);
+  pump_needed_ = true;
+}
 
 uint64_t DesktopMachine::refresh_interval_us() {
   uint64_t interval = window_->refresh_interval_us();

@@ -56,11 +56,19 @@ class DesktopMachine : public machine::Machine {
   bool take_terminal_key(machine::Event& out);
   bool sleep_until(uint64_t until_us);  // true when woken
   bool nothing_to_wait_for(uint64_t deadline_us);
+  void pump_events(uint64_t now);
+  bool display_readable();
 
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::unique_ptr<Window> window_;
   bool window_input_ = false;  // the video driver delivers real input
   int display_fd_ = -1;        // the window system's connection, for waits
+  // SDL's queue holds all the window system has sent, as far as the
+  // connection shows, unless the connection had something at the last wake-up
+  // or the window was used since (a present, a resize) and may have read
+  // events into the X library's own queue.
+  bool pump_needed_ = true;
+  uint64_t last_look_us_ = 0;  // at the connection, between waits
   AudioCapture audio_{[this] { return now_us(); }};
   TerminalKeys terminal_;
 
