@@ -9,6 +9,7 @@
 
 #include "machine/machine.h"
 #include "machines/common/changed_areas.h"
+#include "machines/common/pointer.h"
 #include "machines/common/redraw_rows.h"
 #include "machines/common/render_frame.h"
 
@@ -137,15 +138,17 @@ TEST(ChangedAreas, KeptPictureFollowsRandomFrames) {
   });
 }
 
-TEST(ChangedAreas, FindsOnlyTheTilesThatChanged) {
+TEST(ChangedAreas, FindsTheBoxesOfWhatChanged) {
   FrameSource source;
   common::ChangedAreas changed;
   changed.next(source.frame(false));  // the first frame: whole
   source.pixels[100 * W + 40] = 3;    // tile (1, 6)
-  source.pixels[100 * W + 70] = 3;    // tile (2, 6): one run with it
+  source.pixels[101 * W + 70] = 3;    // tile (2, 6): one box with it
   source.pixels[300 * W + 639] = 5;   // tile (19, 18)
+  source.pixels[290 * W + 600] = 5;   // tile (18, 18), rows apart: a box of its own
+  source.pixels[303 * W + 577] = 5;
   const std::vector<common::Area> areas = changed.next(source.frame(false));
-  const std::vector<common::Area> expected{{32, 96, 96, 112}, {608, 288, 640, 304}};
+  const std::vector<common::Area> expected{{40, 100, 71, 102}, {577, 290, 601, 304}, {639, 300, 640, 301}};
   const std::vector<common::Area> whole{{0, 0, W, H}};
   EXPECT_EQ(areas, expected);
   EXPECT_TRUE(changed.next(source.frame(false)).empty());
@@ -153,6 +156,24 @@ TEST(ChangedAreas, FindsOnlyTheTilesThatChanged) {
   EXPECT_EQ(changed.next(source.frame(true)), whole);
   changed.forget();
   EXPECT_EQ(changed.next(source.frame(false)), whole);
+}
+
+TEST(ChangedAreas, APointerMoveRedrawsWhereItWasAndWhereItIs) {
+  FrameSource source;
+  common::ChangedAreas changed;
+  source.view.pointer_visible = true;
+  source.view.pointer_x = 30;  // across tiles 0 and 1
+  source.view.pointer_y = 100;
+  changed.next(source.frame(false));
+  source.view.pointer_x = 630;  // clipped at the right edge
+  source.view.pointer_y = 200;
+  const std::vector<common::Area> areas = changed.next(source.frame(false));
+  const std::vector<common::Area> expected{
+      {30, 100, 30 + common::pointer_width, 112},
+      {30, 112, 30 + common::pointer_width, 100 + common::pointer_height},
+      {630, 200, 640, 208},
+      {630, 208, 640, 200 + common::pointer_height}};
+  EXPECT_EQ(areas, expected);
 }
 
 }  // namespace

@@ -23,34 +23,97 @@ Area pointer_area(const machine::FrameView& view) {
 }
 
 constexpr int tiles_across = W / ChangedAreas::tile_width;
-static_assert(tiles_across <= 32);
+constexpr int tile_width = ChangedAreas::tile_width;
+static_assert(tile_width == 32);
 
-// Bit t set where tile column t of two rows differs.
-uint32_t changed_tiles(const uint8_t* a, const uint8_t* b) {
-  static_assert(ChangedAreas::tile_width == 32);
-  uint32_t mask = 0;
-  for (int t = 0; t < tiles_across; ++t, a += 32, b += 32) {
-#if defined(__SSE2__)
-    const __m128i lo = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
-                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
-    const __m128i hi = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16)),
-                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16)));
-    if (_mm_movemask_epi8(_mm_and_si128(lo, hi)) != 0xFFFF) mask |= 1u << t;
-#else
-    if (std::memcmp(a, b, 32) != 0) mask |= 1u << t;
-#endif
+// Where one band of tile rows differs: per tile column, a bit per pixel
+// column that differs in some row, and the rows top .. bottom - 1 that do.
+struct Band {
+  uint32_t columns[tiles_across] = {};
+  int top[tiles_across] = {};
+  int bottom[tiles_across] = {};
+
+  void mark(int t, uint32_t bits, int row_top, int row_bottom) {
+    if (columns[t] == 0) {
+      top[t] = row_top;
+      bottom[t] = row_bottom;
+    } else {
+      top[t] = std::min(top[t], row_top);
+      bottom[t] = std::max(bottom[t], row_bottom);
+    }
+    columns[t] |= bits;
   }
-  return mask;
+};
+
+// Bit i set where byte i of two 32-byte runs differs.
+uint32_t differing_bytes(const uint8_t* a, const uint8_t* b) {
+#if defined(__SSE2__)
+  const __m128i lo = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+  const __m128i hi = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16)));
+  const uint32_t same = uint32_t(_mm_movemask_epi8(lo)) | uint32_t(_mm_movemask_epi8(hi)) << 16;
+  return ~same;
+#else
+  uint32_t bits = 0;
+  for (int i = 0; i < 32; ++i)
+    if (a[i] != b[i]) bits |= 1u << i;
+  return bits;
+#endif
 }
 
-// Bit t set for each tile column the area crosses, when it crosses rows top .. bottom - 1.
-uint32_t tiles_under(const Area& a, int top, int bottom) {
+void mark_row(Band& band, const uint8_t* a, const uint8_t* b, int y) {
+  for (int t = 0; t < tiles_across; ++t, a += tile_width, b += tile_width)
+    if (const uint32_t bits = differing_bytes(a, b)) band.mark(t, bits, y, y + 1);
+}
+
+// The part of area a inside rows top .. bottom - 1.
+void mark_area(Band& band, const Area& a, int top, int bottom) {
   const int left = std::max(a.left, 0), right = std::min(a.right, W);
-  if (a.empty() || a.bottom <= top || bottom <= a.top || left >= right) return 0;
-  uint32_t mask = 0;
-  for (int t = left / ChangedAreas::tile_width; t <= (right - 1) / ChangedAreas::tile_width; ++t)
-    mask |= 1u << t;
-  return mask;
+  const int row_top = std::max(a.top, top), row_bottom = std::min(a.bottom, bottom);
+  if (a.empty() || row_top >= row_bottom || left >= right) return;
+  for (int t = left / tile_width; t <= (right - 1) / tile_width; ++t) {
+    const int from = std::max(left - t * tile_width, 0), to = std::min(right - t * tile_width, tile_width);
+    const uint32_t bits = (to == 32 ? ~0u : (1u << to) - 1) & ~((1u << from) - 1);
+    band.mark(t, bits, row_top, row_bottom);
+  }
+}
+
+// A rectangle costs its pixels and about this many more to send.
+constexpr int area_overhead = 256;
+int cost(const Area& a) { return (a.right - a.left) * (a.bottom - a.top) + area_overhead; }
+
+Area bounding(const Area& a, const Area& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
+// The band's changed boxes, tile by tile, side by side ones joined where one
+// rectangle costs less than two.
+void add_areas(const Band& band, std::vector<Area>& areas) {
+  bool open = false;
+  Area run;
+  for (int t = 0; t < tiles_across; ++t) {
+    const uint32_t bits = band.columns[t];
+    if (bits == 0) {
+      if (open) areas.push_back(run);
+      open = false;
+      continue;
+    }
+    const Area box{t * tile_width + __builtin_ctz(bits), band.top[t],
+                   t * tile_width + 32 - __builtin_clz(bits), band.bottom[t]};
+    if (open) {
+      const Area joined = bounding(run, box);
+      if (cost(joined) <= cost(run) + cost(box)) {
+        run = joined;
+        continue;
+      }
+      areas.push_back(run);
+    }
+    run = box;
+    open = true;
+  }
+  if (open) areas.push_back(run);
 }
 
 }  // namespace
@@ -71,20 +134,14 @@ const std::vector<Area>& ChangedAreas::next(const machine::FrameView& frame) {
   } else {
     for (int top = 0; top < H; top += tile_height) {
       const int bottom = top + tile_height;
-      uint32_t mask = tiles_under(pointer_was, top, bottom) | tiles_under(pointer_is, top, bottom);
+      Band band;
+      mark_area(band, pointer_was, top, bottom);
+      mark_area(band, pointer_is, top, bottom);
       for (int y = std::max(top, first); y < std::min(bottom, last); ++y) {
         const std::size_t at = std::size_t(y) * W;
-        mask |= changed_tiles(frame.pixels + at, &pixels_[at]);
+        mark_row(band, frame.pixels + at, &pixels_[at], y);
       }
-      for (int t = 0; t < tiles_across;) {
-        if ((mask >> t & 1u) == 0) {
-          ++t;
-          continue;
-        }
-        const int run = t;
-        while (t < tiles_across && (mask >> t & 1u) != 0) ++t;
-        areas_.push_back({run * tile_width, top, t * tile_width, bottom});
-      }
+      add_areas(band, areas_);
     }
     for (int y = first; y < last; ++y)
       std::memcpy(&pixels_[std::size_t(y) * W], frame.pixels + std::size_t(y) * W, W);

@@ -21,8 +21,10 @@ class ChangedAreas {
   ChangedAreas();
 
   // The areas that differ from the last frame given (the whole screen at
-  // first, after forget() and when the colours changed): runs of changed
-  // tiles side by side, top down. The kept frame becomes this one.
+  // first, after forget() and when the colours changed): in each band of
+  // tiles, top down, the box of each changed tile's changed pixels, boxes
+  // side by side joined where one rectangle costs less to send than two.
+  // The kept frame becomes this one.
   const std::vector<Area>& next(const machine::FrameView& frame);
   // The kept picture is gone: the next frame is drawn whole.
   void forget() { known_ = false; }
