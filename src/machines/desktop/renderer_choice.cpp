@@ -47,25 +47,26 @@ bool rasterises_on_cpu(SDL_Renderer* renderer) {
   return false;
 }
 
+}  // namespace
+
 SDL_Renderer* create_software_renderer(SDL_Window* window) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 }
 
-}  // namespace
-
-SDL_Renderer* create_renderer(SDL_Window* window) {
+SDL_Renderer* create_renderer(SDL_Window* window, bool& software) {
+  software = false;
   const bool chosen_by_user = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
   if (!chosen_by_user && x11_without_direct_rendering(window)) {
-    if (SDL_Renderer* renderer = create_software_renderer(window)) return renderer;
+    software = true;
+    return nullptr;
   }
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
   if (renderer != nullptr && !chosen_by_user && rasterises_on_cpu(renderer)) {
     SDL_DestroyRenderer(renderer);
-    renderer = create_software_renderer(window);
-    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
+    renderer = nullptr;
   }
-  if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  software = renderer == nullptr;
   return renderer;
 }
 

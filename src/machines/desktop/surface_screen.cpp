@@ -5,7 +5,7 @@
 
 #include "machines/common/placement.h"
 #include "machines/common/render_frame.h"
-#include "machines/common/widen_row.h"
+#include "machines/common/scaled_area.h"
 
 namespace desktop {
 
@@ -31,6 +31,8 @@ uint32_t* row_of(SDL_Surface* s, int y, int x) {
 SurfaceScreen::SurfaceScreen(SDL_Window* window) : window_(window), line_(std::size_t(W)) {}
 
 std::unique_ptr<SurfaceScreen> SurfaceScreen::open(SDL_Window* window) {
+  // A plain framebuffer: asked otherwise, SDL would try OpenGL first.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Surface* s = SDL_GetWindowSurface(window);
   if (s == nullptr || !is_xrgb32(s)) return nullptr;
   return std::unique_ptr<SurfaceScreen>(new SurfaceScreen(window));
@@ -82,17 +84,8 @@ void SurfaceScreen::draw(const std::vector<common::Area>& areas) {
     const std::size_t pitch = std::size_t(s->pitch) / 4;
     for (const common::Area& a : areas) {
       const int width = a.right - a.left;
-      if (scale == 1) {
-        common::render_area_to(view, a, row_of(s, p.y + a.top, p.x + a.left), pitch);
-      } else {
-        for (int y = a.top; y < a.bottom; ++y) {
-          common::render_area_to(view, {a.left, y, a.right, y + 1}, line_.data(), W);
-          uint32_t* first = row_of(s, p.y + y * scale, p.x + a.left * scale);
-          common::widen_row(line_.data(), width, scale, first);
-          for (int k = 1; k < scale; ++k)
-            std::memcpy(first + std::size_t(k) * pitch, first, std::size_t(width * scale) * 4);
-        }
-      }
+      common::render_area_scaled(view, a, scale, line_.data(),
+                                 row_of(s, p.y + a.top * scale, p.x + a.left * scale), pitch);
       rects_.push_back(
           SDL_Rect{p.x + a.left * scale, p.y + a.top * scale, width * scale, (a.bottom - a.top) * scale});
     }

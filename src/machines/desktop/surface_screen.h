@@ -13,19 +13,19 @@
 #include "machine/machine.h"
 #include "machines/common/area.h"
 #include "machines/common/changed_areas.h"
+#include "machines/desktop/kept_screen.h"
 
 namespace desktop {
 
-class SurfaceScreen {
+class SurfaceScreen : public KeptScreen {
  public:
   // nullptr when the window's surface is not 32-bit xRGB.
   static std::unique_ptr<SurfaceScreen> open(SDL_Window* window);
 
-  void present(const machine::FrameView& frame);
-  // Shows the kept picture again, whole (an expose, a new size).
-  void redraw();
-  // The window changed size: the next draw makes the surface anew.
-  void resized() { stale_ = true; }
+  void present(const machine::FrameView& frame) override;
+  void redraw() override;
+  // The next draw makes the surface anew.
+  void resized() override { stale_ = true; }
 
  private:
   explicit SurfaceScreen(SDL_Window* window);

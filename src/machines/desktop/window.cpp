@@ -7,7 +7,9 @@
 #include "machines/common/placement.h"
 #include "machines/common/render_frame.h"
 #include "machines/desktop/renderer_choice.h"
+#include "machines/desktop/surface_screen.h"
 #include "machines/desktop/window_manager.h"
+#include "machines/desktop/x_image_screen.h"
 
 namespace desktop {
 
@@ -80,22 +82,21 @@ std::unique_ptr<Window> Window::open(std::string& error, int scale) {
   }
   // Smaller, the 8 x 8 text would shrink below readable.
   SDL_SetWindowMinimumSize(w->window_, W, H);
-  w->renderer_ = create_renderer(w->window_);
-  if (w->renderer_ == nullptr) {
+  bool software = false;
+  w->renderer_ = create_renderer(w->window_, software);
+  if (software || (w->renderer_ != nullptr && draws_in_software(w->renderer_))) {
+    // The software renderer would convert, scale and send the whole window at
+    // every present: the window keeps its picture and gets only what changed,
+    // from the X server's own copy where it can, else from its surface.
+    if (w->renderer_ != nullptr) SDL_DestroyRenderer(w->renderer_);
+    w->renderer_ = nullptr;
+    w->kept_screen_ = XImageScreen::open(w->window_);
+    if (w->kept_screen_ == nullptr) w->kept_screen_ = SurfaceScreen::open(w->window_);
+    if (w->kept_screen_ == nullptr) w->renderer_ = create_software_renderer(w->window_);
+  }
+  if (w->kept_screen_ == nullptr && w->renderer_ == nullptr) {
     error = SDL_GetError();
     return nullptr;
-  }
-  if (draws_in_software(w->renderer_)) {
-    // The software renderer would convert, scale and send the whole window at
-    // every present: drawing into the window's surface directly sends only
-    // the rows that changed.
-    SDL_DestroyRenderer(w->renderer_);
-    w->renderer_ = nullptr;
-    w->surface_screen_ = SurfaceScreen::open(w->window_);
-    if (w->surface_screen_ == nullptr && (w->renderer_ = create_renderer(w->window_)) == nullptr) {
-      error = SDL_GetError();
-      return nullptr;
-    }
   }
   if (w->renderer_ != nullptr) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -125,8 +126,8 @@ Window::~Window() {
 // or the texture's pixels; either keeps the picture for redraws.
 void Window::present(const machine::FrameView& frame) {
   if (frame.pixels == nullptr) return;
-  if (surface_screen_ != nullptr) {
-    surface_screen_->present(frame);
+  if (kept_screen_ != nullptr) {
+    kept_screen_->present(frame);
     return;
   }
   const common::RowSpans spans = texture_rows_.next(frame);
@@ -151,8 +152,8 @@ void Window::present(const machine::FrameView& frame) {
 }
 
 void Window::redraw() {
-  if (surface_screen_ != nullptr) {
-    surface_screen_->redraw();
+  if (kept_screen_ != nullptr) {
+    kept_screen_->redraw();
     return;
   }
   int ow = W, oh = H;
@@ -200,8 +201,7 @@ bool Window::translate(const SDL_Event& e, machine::Event& out) {
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !fullscreen_ &&
           (e.window.data1 < W || e.window.data2 < H))
         SDL_SetWindowSize(window_, std::max(e.window.data1, W), std::max(e.window.data2, H));
-      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && surface_screen_ != nullptr)
-        surface_screen_->resized();
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && kept_screen_ != nullptr) kept_screen_->resized();
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
         redraw();
       return false;

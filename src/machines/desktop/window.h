@@ -18,7 +18,7 @@
 
 #include "machine/machine.h"
 #include "machines/common/redraw_rows.h"
-#include "machines/desktop/surface_screen.h"
+#include "machines/desktop/kept_screen.h"
 
 namespace desktop {
 
@@ -64,8 +64,8 @@ class Window {
   void pointer_position(int wx, int wy, machine::Event& out) const;
 
   SDL_Window* window_ = nullptr;
-  // Either the window's own surface (where SDL would render in software)...
-  std::unique_ptr<SurfaceScreen> surface_screen_;
+  // Either a picture the window keeps (where SDL would render in software)...
+  std::unique_ptr<KeptScreen> kept_screen_;
   // ... or a renderer and a texture that keeps the picture.
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
