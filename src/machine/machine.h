@@ -69,6 +69,12 @@ struct FrameView {
   // the machine draws it, so it knows where it was. Redrawing more is always right.
   int changed_top = 0;
   int changed_bottom = screen_height;
+  // The caller's own copy of what it presents to this machine, or nullptr, so
+  // that a machine that compares frames need not keep one: when present()
+  // returns, and until the next present, it holds this frame's pixels; during
+  // present(), where kept_is_previous, the previous present's.
+  const uint8_t* kept = nullptr;
+  bool kept_is_previous = false;
 };
 
 // One processed frame as the program reports it (the sim's trace and shots);

@@ -141,6 +141,8 @@ bool present_if_due() {
     note_untouched(view);
     return true;
   }
+  view.kept = &last_pixels[0][0];
+  view.kept_is_previous = presented_to == machine::installation();
   m.present(view);
   presented_to = machine::installation();
   last_present_us = now;

@@ -138,6 +138,52 @@ TEST(ChangedAreas, KeptPictureFollowsRandomFrames) {
   });
 }
 
+// The same where the frames keep their own copy of what was presented, as
+// the stand-in PC does: it holds the previous present while the areas are
+// found and drawn from the frame, and this one after; redraws use it.
+TEST(ChangedAreas, KeptPictureFollowsRandomFramesThatKeepTheirOwnCopy) {
+  common::ChangedAreas changed;
+  std::vector<uint8_t> presented(N, 0);
+  bool first = true;
+  follow_random_frames(7, [&](const machine::FrameView& given, std::vector<uint32_t>& kept) {
+    machine::FrameView frame = given;
+    frame.kept = presented.data();
+    frame.kept_is_previous = !first;
+    first = false;
+    for (const common::Area& a : changed.next(frame)) {
+      ASSERT_FALSE(a.empty());
+      common::render_area_to(frame, a, &kept[std::size_t(a.top) * W + std::size_t(a.left)], W);
+    }
+    std::memcpy(presented.data(), frame.pixels, N);
+    // A redraw from what is kept shows the picture drawn.
+    std::vector<uint32_t> redrawn(N);
+    common::render_frame(changed.kept(), redrawn.data());
+    ASSERT_EQ(redrawn, kept);
+  });
+}
+
+TEST(ChangedAreas, AFrameWhoseCopyIsNotThePreviousPresentIsDrawnWhole) {
+  FrameSource source;
+  common::ChangedAreas changed;
+  std::vector<uint8_t> presented(N, 0);
+  machine::FrameView frame = source.frame(false);
+  frame.kept = presented.data();
+  changed.next(frame);
+  source.pixels[100 * W + 40] = 3;
+  frame = source.frame(false);
+  frame.kept = presented.data();
+  frame.kept_is_previous = true;
+  const std::vector<common::Area> one{{40, 100, 41, 101}};
+  EXPECT_EQ(changed.next(frame), one);
+  presented = source.pixels;
+  source.pixels[200 * W + 40] = 3;
+  frame = source.frame(false);
+  frame.kept = presented.data();
+  frame.kept_is_previous = false;  // the copy last went to another machine
+  const std::vector<common::Area> whole{{0, 0, W, H}};
+  EXPECT_EQ(changed.next(frame), whole);
+}
+
 TEST(ChangedAreas, FindsTheBoxesOfWhatChanged) {
   FrameSource source;
   common::ChangedAreas changed;

@@ -118,11 +118,26 @@ void add_areas(const Band& band, std::vector<Area>& areas) {
 
 }  // namespace
 
-ChangedAreas::ChangedAreas() : pixels_(std::size_t(W) * H, 0) { kept_.pixels = pixels_.data(); }
+// Black, never written: what is kept before the first frame (reading it costs
+// no memory).
+static uint8_t blank_screen[std::size_t(W) * H];
+
+ChangedAreas::ChangedAreas() { kept_.pixels = blank_screen; }
 
 const std::vector<Area>& ChangedAreas::next(const machine::FrameView& frame) {
   areas_.clear();
-  const bool whole = !known_ || std::memcmp(frame.colours, kept_.colours, sizeof kept_.colours) != 0;
+  // Where the frame keeps its own copy, the previous pixels are there (when
+  // they are this machine's previous ones); else in ours.
+  const bool shared = frame.kept != nullptr;
+  bool whole = !known_ || std::memcmp(frame.colours, kept_.colours, sizeof kept_.colours) != 0;
+  if (shared) {
+    whole = whole || !frame.kept_is_previous || kept_.pixels != frame.kept;
+    std::vector<uint8_t>().swap(pixels_);
+  } else if (pixels_.empty()) {
+    pixels_.assign(std::size_t(W) * H, 0);
+    whole = true;
+  }
+  const uint8_t* previous = shared ? frame.kept : pixels_.data();
   const bool pointer_moved = frame.pointer_visible != kept_.pointer_visible ||
                              frame.pointer_x != kept_.pointer_x || frame.pointer_y != kept_.pointer_y;
   const Area pointer_was = pointer_moved ? pointer_area(kept_) : Area{};
@@ -130,7 +145,6 @@ const std::vector<Area>& ChangedAreas::next(const machine::FrameView& frame) {
   const int first = std::clamp(frame.changed_top, 0, H), last = std::clamp(frame.changed_bottom, first, H);
   if (whole) {
     areas_.push_back({0, 0, W, H});
-    std::memcpy(pixels_.data(), frame.pixels, pixels_.size());
   } else {
     for (int top = 0; top < H; top += tile_height) {
       const int bottom = top + tile_height;
@@ -139,13 +153,19 @@ const std::vector<Area>& ChangedAreas::next(const machine::FrameView& frame) {
       mark_area(band, pointer_is, top, bottom);
       for (int y = std::max(top, first); y < std::min(bottom, last); ++y) {
         const std::size_t at = std::size_t(y) * W;
-        mark_row(band, frame.pixels + at, &pixels_[at], y);
+        mark_row(band, frame.pixels + at, previous + at, y);
       }
       add_areas(band, areas_);
     }
-    for (int y = first; y < last; ++y)
-      std::memcpy(&pixels_[std::size_t(y) * W], frame.pixels + std::size_t(y) * W, W);
   }
+  if (!shared) {
+    if (whole)
+      std::memcpy(pixels_.data(), frame.pixels, pixels_.size());
+    else
+      for (int y = first; y < last; ++y)
+        std::memcpy(&pixels_[std::size_t(y) * W], frame.pixels + std::size_t(y) * W, W);
+  }
+  kept_.pixels = shared ? frame.kept : pixels_.data();
   std::memcpy(kept_.colours, frame.colours, sizeof kept_.colours);
   kept_.pointer_visible = frame.pointer_visible;
   kept_.pointer_x = frame.pointer_x;

@@ -28,11 +28,14 @@ class ChangedAreas {
   const std::vector<Area>& next(const machine::FrameView& frame);
   // The kept picture is gone: the next frame is drawn whole.
   void forget() { known_ = false; }
-  // The last frame given: its pixels, colours and pointer.
+  // The last frame given, for redraws between presents: its pixels, colours
+  // and pointer. The pixels are the frame's own copy where it keeps one
+  // (FrameView::kept, filled when its present is over), else ours; a present
+  // draws from the frame it is given.
   const machine::FrameView& kept() const { return kept_; }
 
  private:
-  std::vector<uint8_t> pixels_;
+  std::vector<uint8_t> pixels_;  // only for frames that keep no copy
   machine::FrameView kept_;
   bool known_ = false;
   std::vector<Area> areas_;

@@ -58,27 +58,26 @@ void SurfaceScreen::present(const machine::FrameView& frame) {
     changed_.forget();
     return;
   }
-  draw(changed_.next(frame));
+  draw(frame, changed_.next(frame));
 }
 
 void SurfaceScreen::redraw() {
   stale_ = stale_ || surface_ == nullptr;
   if (surface() == nullptr) return;
   whole_ = true;
-  draw({{0, 0, W, H}});
+  draw(changed_.kept(), {{0, 0, W, H}});
 }
 
-void SurfaceScreen::draw(const std::vector<common::Area>& areas) {
+void SurfaceScreen::draw(const machine::FrameView& view, const std::vector<common::Area>& areas) {
   SDL_Surface* s = surface_;
   if (areas.empty() && !whole_) return;
-  const machine::FrameView& view = changed_.kept();
   const common::Placement p = common::place_screen(s->w, s->h);
   const int scale = p.width / W;
   const bool whole_number = scale >= 1 && p.width == W * scale && p.height == H * scale;
   if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
   rects_.clear();
   if (!whole_number) {
-    draw_shrunk(s);
+    draw_shrunk(view, s);
     whole_ = true;
   } else {
     const std::size_t pitch = std::size_t(s->pitch) / 4;
@@ -100,10 +99,10 @@ void SurfaceScreen::draw(const std::vector<common::Area>& areas) {
 }
 
 // A window smaller than the screen: the whole picture, nearest pixel.
-void SurfaceScreen::draw_shrunk(SDL_Surface* s) {
+void SurfaceScreen::draw_shrunk(const machine::FrameView& view, SDL_Surface* s) {
   const common::Placement p = common::place_screen(s->w, s->h);
   shrink_.resize(std::size_t(W) * H);
-  common::render_frame(changed_.kept(), shrink_.data());
+  common::render_frame(view, shrink_.data());
   for (int dy = 0; dy < p.height; ++dy) {
     const uint32_t* src = &shrink_[std::size_t(dy * H / p.height) * W];
     uint32_t* dst = row_of(s, p.y + dy, p.x);

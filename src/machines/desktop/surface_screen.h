@@ -31,8 +31,9 @@ class SurfaceScreen : public KeptScreen {
   explicit SurfaceScreen(SDL_Window* window);
   // The surface to draw into; a new one is cleared to black and drawn whole.
   SDL_Surface* surface();
-  void draw(const std::vector<common::Area>& areas);
-  void draw_shrunk(SDL_Surface* s);
+  // view: the frame being presented, or the kept one for a redraw.
+  void draw(const machine::FrameView& view, const std::vector<common::Area>& areas);
+  void draw_shrunk(const machine::FrameView& view, SDL_Surface* s);
 
   SDL_Window* window_;
   SDL_Surface* surface_ = nullptr;

@@ -116,6 +116,7 @@ std::unique_ptr<Window> Window::open(std::string& error, int scale) {
 }
 
 Window::~Window() {
+  kept_screen_.reset();  // it may hold the window system's resources
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);

@@ -13,8 +13,8 @@ namespace {
 
 constexpr int W = machine::screen_width;
 constexpr int H = machine::screen_height;
-// Pixels converted before each request: a 256 KB buffer.
-constexpr std::size_t strip_pixels = 65536;
+// Pixels converted before each request: a 64 KB buffer.
+constexpr std::size_t strip_pixels = 16384;
 
 }  // namespace
 
@@ -121,15 +121,15 @@ XImageScreen::XImageScreen(SDL_Window* window, std::unique_ptr<X> x)
 
 void XImageScreen::present(const machine::FrameView& frame) {
   if (frame.pixels == nullptr) return;
-  draw(changed_.next(frame));
+  draw(frame, changed_.next(frame));
 }
 
 void XImageScreen::redraw() {
   whole_ = true;
-  draw({});
+  draw(changed_.kept(), {});
 }
 
-void XImageScreen::draw(const std::vector<common::Area>& areas) {
+void XImageScreen::draw(const machine::FrameView& view, const std::vector<common::Area>& areas) {
   int width = W, height = H;
   SDL_GetWindowSizeInPixels(window_, &width, &height);
   const common::Placement p = common::place_screen(width, height);
@@ -138,16 +138,16 @@ void XImageScreen::draw(const std::vector<common::Area>& areas) {
   if (whole_) {
     fill_borders(p, width, height);
     if (whole_number)
-      put_area({0, 0, W, H}, p, scale);
+      put_area(view, {0, 0, W, H}, p, scale);
     else
-      put_shrunk(p);
+      put_shrunk(view, p);
     whole_ = false;
   } else if (areas.empty()) {
     return;
   } else if (!whole_number) {
-    put_shrunk(p);
+    put_shrunk(view, p);
   } else {
-    for (const common::Area& a : areas) put_area(a, p, scale);
+    for (const common::Area& a : areas) put_area(view, a, p, scale);
   }
 #if defined(TORMELD_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
   XFlush(x_->display);
@@ -155,27 +155,28 @@ void XImageScreen::draw(const std::vector<common::Area>& areas) {
   tormeld_window_updated();
 }
 
-void XImageScreen::put_area(const common::Area& a, const common::Placement& p, int scale) {
+void XImageScreen::put_area(const machine::FrameView& view, const common::Area& a, const common::Placement& p,
+                            int scale) {
   const int width = (a.right - a.left) * scale;
   const int rows = std::max(1, int(strip_pixels / std::size_t(width * scale)));
   if (strip_.size() < std::size_t(width) * scale) strip_.resize(std::size_t(width) * scale);
   for (int top = a.top; top < a.bottom; top += rows) {
     const int bottom = std::min(a.bottom, top + rows);
-    common::render_area_scaled(changed_.kept(), {a.left, top, a.right, bottom}, scale, line_.data(),
-                               strip_.data(), std::size_t(width));
+    common::render_area_scaled(view, {a.left, top, a.right, bottom}, scale, line_.data(), strip_.data(),
+                               std::size_t(width));
     put(width, (bottom - top) * scale, p.x + a.left * scale, p.y + top * scale);
   }
 }
 
 // A window smaller than the screen: the whole picture, nearest pixel.
-void XImageScreen::put_shrunk(const common::Placement& p) {
+void XImageScreen::put_shrunk(const machine::FrameView& view, const common::Placement& p) {
   if (p.width <= 0 || p.height <= 0) return;
   const int rows = std::max(1, int(strip_pixels / std::size_t(p.width)));
   for (int top = 0; top < p.height; top += rows) {
     const int bottom = std::min(p.height, top + rows);
     for (int dy = top; dy < bottom; ++dy) {
       const int sy = dy * H / p.height;
-      common::render_area_to(changed_.kept(), {0, sy, W, sy + 1}, line_.data(), std::size_t(W));
+      common::render_area_to(view, {0, sy, W, sy + 1}, line_.data(), std::size_t(W));
       uint32_t* out = &strip_[std::size_t(dy - top) * std::size_t(p.width)];
       for (int dx = 0; dx < p.width; ++dx) out[dx] = line_[std::size_t(dx * W / p.width)];
     }

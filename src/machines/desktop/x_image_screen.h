@@ -30,9 +30,11 @@ class XImageScreen : public KeptScreen {
  private:
   struct X;  // the X library's handles
   XImageScreen(SDL_Window* window, std::unique_ptr<X> x);
-  void draw(const std::vector<common::Area>& areas);
-  void put_area(const common::Area& area, const common::Placement& p, int scale);
-  void put_shrunk(const common::Placement& p);
+  // view: the frame being presented, or the kept one for a redraw.
+  void draw(const machine::FrameView& view, const std::vector<common::Area>& areas);
+  void put_area(const machine::FrameView& view, const common::Area& area, const common::Placement& p,
+                int scale);
+  void put_shrunk(const machine::FrameView& view, const common::Placement& p);
   void fill_borders(const common::Placement& p, int width, int height);
   void put(int width, int height, int x, int y);
 
