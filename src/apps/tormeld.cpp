@@ -1,5 +1,6 @@
 // tormeld: the analyser on this computer (an SDL2 window, its keyboard and
 // mouse, and the audio server's capture devices).
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -76,6 +77,8 @@ int main(int argc, char** argv) {
 
   // Before SDL starts, so that SIGINT and SIGTERM stay ours.
   machine::install_signal_handlers();
+  // The audio threads allocate little: one heap for all threads, not one each.
+  mallopt(M_ARENA_MAX, 1);
   desktop::DesktopMachine::Setup setup;
   setup.scale = options.scale;
   setup.fullscreen = options.fullscreen;
