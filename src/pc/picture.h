@@ -7,7 +7,11 @@
 //            exactly width x height pixels and nothing follows them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,10 +20,13 @@
 
 namespace pc {
 
-struct Picture {
+struct PictureHeader {
   int width = 0;
   int height = 0;
   Rgb6 colours[16] = {};
+};
+
+struct Picture : PictureHeader {
   std::vector<uint8_t> pixels;  // width * height colour indices, row by row
 
   uint8_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
@@ -33,7 +40,37 @@ std::vector<uint8_t> encode_picture(const Picture& picture);
 std::optional<Picture> decode_picture(const std::vector<uint8_t>& bytes);
 
 bool write_picture_file(const std::string& path, const Picture& picture);
-// Empty when the file is missing, unreadable or malformed.
+// Empty when the file is missing, unreadable, not a regular file or malformed.
 std::optional<Picture> read_picture_file(const std::string& path);
+
+// One run of pixels: `length` pixels of `colour` from pixel index `first`
+// (row by row) on; a run may go on past the end of a row.
+using PictureRuns = std::function<void(size_t first, size_t length, uint8_t colour)>;
+
+// A picture file checked whole and kept open, so that it can be shown without
+// holding its pixels: the file is read in small pieces, once to check it and
+// again for each showing.
+class PictureFile {
+ public:
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+
+  // Empty when the file is missing, unreadable, not a regular file or malformed.
+  static std::optional<PictureFile> open(const std::string& path);
+
+  const PictureHeader& header() const { return header_; }
+  // Reads the pixels again and hands on their runs, in order. Should the file
+  // have changed since it was checked, the runs stop where it no longer reads
+  // as a picture with the checked header, and the result is false.
+  bool read_runs(const PictureRuns& runs);
+
+ private:
+  PictureFile(std::unique_ptr<std::FILE, Closer> file, const PictureHeader& header)
+      : file_(std::move(file)), header_(header) {}
+
+  std::unique_ptr<std::FILE, Closer> file_;
+  PictureHeader header_;
+};
 
 }  // namespace pc

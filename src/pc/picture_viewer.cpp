@@ -23,7 +23,7 @@ std::string upper(std::string text) {
 }
 
 // The picture's colours at brightness level/fade_steps.
-void set_colours(const Picture& picture, int level) {
+void set_colours(const PictureHeader& picture, int level) {
   Screen& s = screen();
   for (int i = 0; i < 16; ++i) {
     const Rgb6& c = picture.colours[i];
@@ -32,13 +32,22 @@ void set_colours(const Picture& picture, int level) {
   }
 }
 
-void draw(const Picture& picture) {
+// Draws the runs straight from the file; a file changed since it was checked
+// draws as far as it still reads as the checked picture.
+void draw(PictureFile& file) {
   Screen& s = screen();
   std::memset(s.pixels, 0, sizeof s.pixels);
   count_pixel_write();
-  const int left = (screen_width - picture.width) / 2, top = (screen_height - picture.height) / 2;
-  for (int y = 0; y < picture.height; ++y)
-    for (int x = 0; x < picture.width; ++x) s.pixels[top + y][left + x] = picture.at(x, y) & 15;
+  const size_t width = size_t(file.header().width);
+  const size_t left = (screen_width - width) / 2, top = size_t(screen_height - file.header().height) / 2;
+  file.read_runs([&](size_t first, size_t length, uint8_t colour) {
+    while (length > 0) {
+      const size_t y = first / width, x = first % width, n = std::min(length, width - x);
+      std::memset(&s.pixels[top + y][left + x], colour, n);
+      first += n;
+      length -= n;
+    }
+  });
 }
 
 void hold(const ViewerSwitches& switches) {
@@ -74,11 +83,12 @@ ViewerSwitches parse_viewer_switches(const std::vector<std::string>& switches) {
   return result;
 }
 
-int show_picture(const Picture& picture, const ViewerSwitches& switches) {
+int show_picture(PictureFile& file, const ViewerSwitches& switches) {
+  const PictureHeader& picture = file.header();
   set_text_mode(false);
   screen().reset_palette();
   set_colours(picture, switches.fade ? 0 : fade_steps);
-  draw(picture);
+  draw(file);
   if (switches.fade) {
     for (int level = 1; level <= fade_steps; ++level) {
       delay(fade_step_ms);

@@ -22,6 +22,6 @@ struct ViewerSwitches {
 ViewerSwitches parse_viewer_switches(const std::vector<std::string>& switches);
 
 // Shows the picture centred on a black screen and returns the exit status 0.
-int show_picture(const Picture& picture, const ViewerSwitches& switches);
+int show_picture(PictureFile& file, const ViewerSwitches& switches);
 
 }  // namespace pc

@@ -19,12 +19,12 @@ std::vector<std::string>& chosen_dirs() {
   return dirs;
 }
 
-std::optional<Picture> find_picture(const std::string& name) {
-  if (auto picture = read_picture_file(name)) return picture;
+std::optional<PictureFile> find_picture(const std::string& name) {
+  if (auto picture = PictureFile::open(name)) return picture;
   if (std::filesystem::path(name).is_absolute()) return std::nullopt;
   for (const std::string& dir : chosen_dirs()) {
     if (dir.empty()) continue;
-    if (auto picture = read_picture_file((std::filesystem::path(dir) / name).string())) return picture;
+    if (auto picture = PictureFile::open((std::filesystem::path(dir) / name).string())) return picture;
   }
   return std::nullopt;
 }
@@ -48,7 +48,7 @@ int spawnl(int mode, const char* path, const char* arg0, ...) {
   for (const std::string& s : switches) line += " " + s;
   pc::log_line("%s", line.c_str());
 
-  const std::optional<pc::Picture> picture = pc::find_picture(path);
+  std::optional<pc::PictureFile> picture = pc::find_picture(path);
   if (!picture) {
     pc::log_line("program %s missing", path);
     return -1;

@@ -25,6 +25,14 @@ pc::Picture test_picture(int width, int height) {
   return p;
 }
 
+// Runs that append to `pixels`, each where the last one ended.
+pc::PictureRuns collecting(std::vector<uint8_t>& pixels) {
+  return [&pixels](size_t first, size_t length, uint8_t colour) {
+    ASSERT_EQ(first, pixels.size());
+    pixels.insert(pixels.end(), length, colour);
+  };
+}
+
 void expect_same(const pc::Picture& a, const pc::Picture& b) {
   EXPECT_EQ(a.width, b.width);
   EXPECT_EQ(a.height, b.height);
@@ -48,6 +56,15 @@ TEST(PictureFormat, RoundTripsThroughBytesAndFiles) {
     const auto read = pc::read_picture_file(path);
     ASSERT_TRUE(read.has_value());
     expect_same(*read, p);
+    auto file = pc::PictureFile::open(path);
+    ASSERT_TRUE(file.has_value());
+    EXPECT_EQ(file->header().width, w);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(file->header().colours[i].g, p.colours[i].g);
+    for (int showing = 0; showing < 2; ++showing) {
+      std::vector<uint8_t> pixels;
+      EXPECT_TRUE(file->read_runs(collecting(pixels)));
+      EXPECT_EQ(pixels, p.pixels) << "showing " << showing;
+    }
   }
 }
 
@@ -90,6 +107,7 @@ TEST_P(MalformedPicture, IsRejected) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bad.data()), std::streamsize(bad.size()));
   EXPECT_FALSE(pc::read_picture_file(path).has_value());
+  EXPECT_FALSE(pc::PictureFile::open(path).has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,7 +163,119 @@ TEST(PictureFormat, MissingFilesAndFoldersReadAsNoPicture) {
   pictures_testing::Scratch dir;
   EXPECT_FALSE(pc::read_picture_file(dir.path("none.dat")).has_value());
   EXPECT_FALSE(pc::read_picture_file(dir.path("")).has_value()) << "a folder";
+  EXPECT_FALSE(pc::PictureFile::open(dir.path("none.dat")).has_value());
+  EXPECT_FALSE(pc::PictureFile::open(dir.path("")).has_value()) << "a folder";
 }
+
+void write_bytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Files are read in 4 KB pieces: a picture of single-pixel runs whose file is
+// exactly two pieces long (60 header bytes and 8132 runs), cut or grown there.
+struct PieceEdge {
+  const char* name;
+  long size_change;
+  bool well_formed;
+};
+
+class PictureAtAPieceEdge : public testing::TestWithParam<PieceEdge> {};
+
+TEST_P(PictureAtAPieceEdge, ReadsOnlyWhenWhole) {
+  pc::Picture p = test_picture(107, 76);
+  for (size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = uint8_t(i % 16);
+  Bytes bytes = pc::encode_picture(p);
+  ASSERT_EQ(bytes.size(), 2u * 4096);
+  bytes.resize(size_t(long(bytes.size()) + GetParam().size_change), 0x0F);
+  pictures_testing::Scratch dir;
+  write_bytes(dir.path("p.dat"), bytes);
+  const auto read = pc::read_picture_file(dir.path("p.dat"));
+  EXPECT_EQ(read.has_value(), GetParam().well_formed);
+  if (read) expect_same(*read, p);
+  EXPECT_EQ(pc::PictureFile::open(dir.path("p.dat")).has_value(), GetParam().well_formed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PictureAtAPieceEdge,
+                         testing::Values(PieceEdge{"exactly_two_pieces", 0, true},
+                                         PieceEdge{"last_byte_missing", -1, false},
+                                         PieceEdge{"one_piece", -4096, false},
+                                         PieceEdge{"one_byte_more", 1, false},
+                                         PieceEdge{"one_piece_more", 4096, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The file of a checked picture changes before it is read again for showing.
+struct Change {
+  const char* name;
+  void (*make)(const std::string& path, Bytes good);
+  enum { none, some, all } pixels_handed_on;
+  bool still_whole;
+};
+
+class ChangedPictureFile : public testing::TestWithParam<Change> {};
+
+TEST_P(ChangedPictureFile, HandsOnOnlyRunsOfTheCheckedPicture) {
+  const pc::Picture p = test_picture(20, 10);
+  const Bytes good = pc::encode_picture(p);
+  pictures_testing::Scratch dir;
+  const std::string path = dir.path("p.dat");
+  write_bytes(path, good);
+  auto file = pc::PictureFile::open(path);
+  ASSERT_TRUE(file.has_value());
+  GetParam().make(path, good);
+  std::vector<uint8_t> pixels;
+  EXPECT_EQ(file->read_runs(collecting(pixels)), GetParam().still_whole);
+  ASSERT_LE(pixels.size(), p.pixels.size());
+  EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), p.pixels.begin()))
+      << "runs that the file did not hold";
+  switch (GetParam().pixels_handed_on) {
+    case Change::none:
+      EXPECT_EQ(pixels.size(), 0u);
+      break;
+    case Change::some:
+      EXPECT_GT(pixels.size(), 0u);
+      EXPECT_LT(pixels.size(), p.pixels.size());
+      break;
+    case Change::all:
+      EXPECT_EQ(pixels.size(), p.pixels.size());
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Races, ChangedPictureFile,
+    testing::Values(Change{"cut_in_half",
+                           [](const std::string& path, Bytes b) {
+                             b.resize(b.size() / 2);
+                             write_bytes(path, b);
+                           },
+                           Change::some, false},
+                    Change{"emptied", [](const std::string& path, Bytes) { write_bytes(path, {}); },
+                           Change::none, false},
+                    Change{"now_a_full_screen_picture",
+                           [](const std::string& path, Bytes) {
+                             write_bytes(path, pc::encode_picture(test_picture(640, 480)));
+                           },
+                           Change::none, false},
+                    Change{"a_colour_changed",
+                           [](const std::string& path, Bytes b) {
+                             b[12 + 3 * 15] ^= 1;
+                             write_bytes(path, b);
+                           },
+                           Change::none, false},
+                    Change{"bytes_added",
+                           [](const std::string& path, Bytes b) {
+                             b.push_back(0);
+                             write_bytes(path, b);
+                           },
+                           Change::all, false},
+                    Change{"replaced_by_another_file",
+                           [](const std::string& path, Bytes) {
+                             write_bytes(path + ".new", pc::encode_picture(test_picture(640, 480)));
+                             std::filesystem::rename(path + ".new", path);
+                           },
+                           Change::all, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PictureFormat, OversizedFilesAreRejectedUnread) {
   pictures_testing::Scratch dir;

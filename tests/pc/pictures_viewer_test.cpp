@@ -8,12 +8,14 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pc/console.h"
 #include "pc/graphics.h"
 #include "pc/pclog.h"
 #include "pc/picture.h"
+#include "pc/picture_viewer.h"
 #include "pc/programs.h"
 #include "pc/screen.h"
 #include "pictures_scratch.h"
@@ -178,6 +180,43 @@ TEST_F(ViewerTest, DisLeavesThePictureOnTheGraphicsScreen) {
   for (int x = 0; x < 640; ++x) ASSERT_EQ(pixel(x, 0), x % 16);
   EXPECT_EQ(pixel(320, 240), 12);
   EXPECT_EQ(pc::screen().colour_of(12).r, 52);
+}
+
+// Runs across row ends and file pieces; a smaller picture sits centred on black.
+TEST_F(ViewerTest, DrawsEveryPixelOfThePictureCentred) {
+  for (auto [w, h] : {std::pair{640, 480}, {37, 23}}) {
+    pc::Picture p = picture(0);
+    p.width = w;
+    p.height = h;
+    p.pixels.resize(size_t(w) * size_t(h));
+    for (size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = uint8_t((i / 9 + i / 5000) % 16);
+    ASSERT_TRUE(pc::write_picture_file(dir.path("p.dat"), p));
+    ASSERT_EQ(run("p.dat", {"/W0", "/DIS"}), 0);
+    const int left = (640 - w) / 2, top = (480 - h) / 2;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) {
+        const bool inside = x >= left && x < left + w && y >= top && y < top + h;
+        ASSERT_EQ(pixel(x, y), inside ? p.at(x - left, y - top) : 0)
+            << w << "x" << h << " at " << x << "," << y;
+      }
+  }
+}
+
+// A file that grows into a full-screen picture after a small one was checked
+// draws nothing rather than the new runs over the small one's place.
+TEST_F(ViewerTest, AFileChangedAfterItsCheckDrawsNothingUnchecked) {
+  pc::Picture small = picture(5);
+  small.width = 20;
+  small.height = 10;
+  small.pixels.resize(200);
+  ASSERT_TRUE(pc::write_picture_file(dir.path("p.dat"), small));
+  auto file = pc::PictureFile::open(dir.path("p.dat"));
+  ASSERT_TRUE(file.has_value());
+  ASSERT_TRUE(pc::write_picture_file(dir.path("p.dat"), picture(9)));
+  EXPECT_EQ(pc::show_picture(*file, pc::parse_viewer_switches({"/W0", "/DIS"})), 0);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) ASSERT_EQ(pixel(x, y), 0) << x << "," << y;
+  EXPECT_EQ(pc::screen().colour_of(1).r, 41) << "the checked picture's colours";
 }
 
 TEST_F(ViewerTest, WithoutDisTheScreenReturnsToTextMode) {

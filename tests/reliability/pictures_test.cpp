@@ -1,6 +1,7 @@
 // Title and closing pictures that are missing or unreadable are skipped: no
 // delay, no message, and the run goes on.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -95,6 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                      std::ofstream(f, std::ios::binary) << good.substr(0, good.size() / 2);
                    }},
         BadPicture{"Folder", [](const fs::path& f, const std::string&) { fs::create_directory(f); }},
+        BadPicture{"Fifo",
+                   [](const fs::path& f, const std::string&) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }},
         BadPicture{"DanglingLink",
                    [](const fs::path& f, const std::string&) { fs::create_symlink("nowhere.dat", f); }}),
     [](const auto& info) { return std::string(info.param.name); });
