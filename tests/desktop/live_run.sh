@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the real tormeld in a private X server (Xvfb) hearing a private
 # PulseAudio whose null sink plays a steady 1000 Hz tone, and drives it with
-# xdotool. Everything started here is stopped on exit.
+# xdotool. Everything started here is stopped on exit; no client started here
+# reaches an audio server of the user's or starts one.
 #
 #   live_run.sh SCENARIO WORKDIR TORMELD
 #
@@ -64,15 +65,14 @@ start_x() {
 }
 
 # --- private PulseAudio with a null sink playing a 1000 Hz tone ----------------
-# start_pulse [aux]: by default the tone plays into the default sink "test" and
-# the default source is that sink's monitor (the microphone hears the tone).
-# With aux the default source is the monitor of a second, silent sink, so the
-# tone reaches tormeld only through the default output's monitor.
+# start_pulse [aux|other]: by default the tone plays into the default sink
+# "test" and the default source is that sink's monitor (the microphone hears
+# the tone). With aux the default source is the monitor of a second, silent
+# sink, so the tone reaches tormeld only through the default output's monitor.
 start_pulse() {
   local mode=${1:-mic}
-  command -v pulseaudio >/dev/null && command -v pactl >/dev/null && command -v pacat >/dev/null ||
-    skip "PulseAudio is not installed"
-  command -v sox >/dev/null || skip "sox is not installed"
+  command -v pulseaudio >/dev/null && command -v pactl >/dev/null || skip "PulseAudio is not installed"
+  tone_player=server
   pulseaudio --daemonize=no --exit-idle-time=-1 -n --load=module-native-protocol-unix \
     --load="module-null-sink sink_name=test sink_properties=device.description=Speakers" \
     --load="module-null-sink sink_name=quiet sink_properties=device.description=Quiet" \
@@ -92,6 +92,9 @@ start_pulse() {
 # and the default source is its monitor; aux: the default source is the
 # monitor of the silent sink "quiet"; other: the tone plays into the sink
 # "other", which is neither the default sink nor the default source's.
+# PulseAudio makes the tone itself (module-sine, half of full scale), so a
+# loaded machine cannot starve it; pipewire-pulse has no such module, and
+# there a client streams the same tone.
 route_tone() {
   local mode=${1:-mic} sink=test
   set_default sink test
@@ -101,6 +104,11 @@ route_tone() {
     set_default source quiet.monitor
   fi
   [[ $mode == other ]] && sink=other
+  if [[ $tone_player == server ]]; then
+    timeout 5 pactl load-module module-sine sink=$sink frequency=1000 >/dev/null ||
+      fail "PulseAudio did not load module-sine"
+    return
+  fi
   (sox -n -r 22050 -c 1 -b 16 -e signed -t raw - synth 600 sine 1000 vol 0.5 |
     pacat --device=$sink --raw --format=s16le --rate=22050 --channels=1 --latency-msec=250) 2>/dev/null &
   player_pid=$!
@@ -146,6 +154,7 @@ start_pipewire() {
   for tool in dbus-daemon pipewire wireplumber pipewire-pulse pactl pacat sox; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
   done
+  tone_player=client
   if [[ -z ${dbus_pid:-} ]]; then
     export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
     dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork --nopidfile >"$work/dbus.log" 2>&1 &
@@ -196,8 +205,7 @@ stop_pipewire() {
 }
 
 stop_pulse() {
-  pkill -P "$player_pid" 2>/dev/null
-  kill "$player_pid" "$pulse_pid" 2>/dev/null
+  kill "$pulse_pid" 2>/dev/null
   timeout 5 tail --pid="$pulse_pid" -f /dev/null
 }
 
@@ -317,10 +325,8 @@ wait_for_exit() {
 # A window on the private X server or none at all: SDL must not fall back to
 # an invisible driver when the server turns a connection away.
 export SDL_VIDEODRIVER=x11
-export XDG_RUNTIME_DIR=$work/.runtime
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-unset PULSE_SERVER SDL_AUDIODRIVER DBUS_SESSION_BUS_ADDRESS
-export HOME=$work
+source "$(dirname "$0")/../../tools/private-audio-env" || fail "no tools/private-audio-env"
+private_audio_env "$work" || fail "cannot set up $work for private audio servers"
 
 # The mean brightness of a region WxH+X+Y of shot NAME.
 mean() { "$convert" "$work/$1.png" -crop "$2" +repage -format '%[fx:mean]' info: 2>/dev/null; }
