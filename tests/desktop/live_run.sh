@@ -331,20 +331,24 @@ private_audio_env "$work" || fail "cannot set up $work for private audio servers
 # The mean brightness of a region WxH+X+Y of shot NAME.
 mean() { "$convert" "$work/$1.png" -crop "$2" +repage -format '%[fx:mean]' info: 2>/dev/null; }
 
-# Whether shot NAME (640 x 480) shows the 1000 Hz bar (bar 8) well above bar 2.
+# Whether shot NAME shows the 1000 Hz bar (bar 8) well above bar 2; the shot
+# is the 640 x 480 screen at SCALE (default 1) from its top left corner.
 has_tone() {
-  awk -v tone="$(mean "$1" 20x200+330+200)" -v base="$(mean "$1" 20x200+60+200)" \
+  local k=${2:-1}
+  awk -v tone="$(mean "$1" $((20 * k))x$((200 * k))+$((330 * k))+$((200 * k)))" \
+    -v base="$(mean "$1" $((20 * k))x$((200 * k))+$((60 * k))+$((200 * k)))" \
     'BEGIN { exit !(tone > 2 * base) }'
 }
 
-# Shoots NAME until it shows the tone (at most 15 s): capture can take a while
-# to deliver while the frames already run in silence. The shot is taken again
-# a second later, when the bars have settled after the onset.
+# wait_for_tone NAME [SCALE]: shoots NAME until it shows the tone (at most
+# 15 s): capture can take a while to deliver while the frames already run in
+# silence. The shot is taken again a second later, when the bars have settled
+# after the onset.
 wait_for_tone() {
   local tries=0
   while ((tries++ < 60)); do
     alive || return 1
-    if shot "$1" && has_tone "$1"; then
+    if shot "$1" && has_tone "$1" "${2:-1}"; then
       sleep 1
       shot "$1"
       return
@@ -387,8 +391,7 @@ case $scenario in
     start_pulse
     write_settings
     start_analyser
-    sleep 1
-    shot doubled
+    wait_for_tone doubled 2
     xdotool windowmove "$wid" 0 0 windowsize "$wid" 1400 1000
     wait_for_size 1400x1000 || fail "the window did not take the new size"
     sleep 1
@@ -491,9 +494,16 @@ case $scenario in
     start_analyser
     wait_for_tone bars
     if [[ $scenario == close-wm ]]; then close_window --ewmh; else close_window; fi
-    # The closing picture fades in for half a second, then holds for two.
-    sleep 1.3
-    shot closing
+    # The closing picture fades in for half a second, then holds for two: shots
+    # until tormeld ends (closing_1, closing_2, ...), some of them in the hold
+    # however late a loaded machine starts the fade.
+    closing_shots=0
+    while ((closing_shots < 40)) && kill -0 "$tormeld_pid" 2>/dev/null; do
+      shot "closing_$((closing_shots + 1))" || break
+      ((++closing_shots))
+      sleep 0.1
+    done
+    note closing_shots "$closing_shots"
     wait_for_exit 20
     ;;
   first-run)

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -298,8 +299,11 @@ TEST(LiveDesktop, ClosingTheWindowRunsTheOrdinaryShutdown) {
     SCOPED_TRACE(scenario);
     RUN_LIVE(run, scenario);
     expect_tone_bars(run.shot("bars"), "before the close");
-    EXPECT_GT(closing_picture_share(run.shot("closing")), 0.95)
-        << "the closing picture shows after the close";
+    double best = 0;
+    const int shots = std::atoi(run.value("closing_shots").c_str());
+    for (int i = 1; i <= shots; ++i)
+      best = std::max(best, closing_picture_share(run.shot("closing_" + std::to_string(i))));
+    EXPECT_GT(best, 0.95) << "the closing picture shows after the close (" << shots << " shots)";
     expect_clean_exit(run);
   }
 }
