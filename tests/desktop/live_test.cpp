@@ -2,6 +2,8 @@
 // (a private PulseAudio playing 1000 Hz into a null sink), driven by xdotool.
 // The plumbing is live_run.sh; these tests read what it left behind.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -176,6 +179,69 @@ class LiveRun {
   std::map<std::string, std::string> report_;
 };
 
+// An audio server of the user's, as far as a client can tell: a listening
+// socket that the environment names every way PulseAudio and PipeWire clients
+// look for one (PULSE_SERVER, a client.conf's default-server, the runtime
+// folder's pulse/native and pipewire-0). Restores the environment on exit.
+class UserAudioServer {
+ public:
+  UserAudioServer() {
+    const std::filesystem::path runtime = dir_ / "runtime", config = dir_ / "config";
+    std::filesystem::create_directories(runtime / "pulse");
+    std::filesystem::create_directories(config / "pulse");
+    listen_at(runtime / "pulse/native");
+    listen_at(runtime / "pipewire-0");
+    const std::string server = "unix:" + (runtime / "pulse/native").string();
+    dir_.write("config/pulse/client.conf", "default-server = " + server + "\nautospawn = yes\n");
+    set("PULSE_SERVER", server);
+    set("PULSE_CLIENTCONFIG", (config / "pulse/client.conf").string());
+    set("XDG_RUNTIME_DIR", runtime.string());
+    set("XDG_CONFIG_HOME", config.string());
+    set("PIPEWIRE_RUNTIME_DIR", runtime.string());
+  }
+  ~UserAudioServer() {
+    for (int fd : sockets_) close(fd);
+    for (const auto& [name, value] : saved_)
+      value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+  }
+  UserAudioServer(const UserAudioServer&) = delete;
+  UserAudioServer& operator=(const UserAudioServer&) = delete;
+
+  // Whether any client has connected (or tried to) since.
+  bool reached() const {
+    for (int fd : sockets_) {
+      int client = accept4(fd, nullptr, nullptr, SOCK_NONBLOCK);
+      if (client >= 0) {
+        close(client);
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  void listen_at(const std::filesystem::path& path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockets_.push_back(fd);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+    ASSERT_EQ(listen(fd, 16), 0);
+  }
+  void set(const std::string& name, const std::string& value) {
+    const char* old = std::getenv(name.c_str());
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+
+  ScratchDir dir_;
+  std::vector<int> sockets_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
 // Runs a scenario; skips the test where the servers cannot run here.
 #define RUN_LIVE(run, scenario)                            \
   LiveRun run(scenario);                                   \
@@ -261,9 +327,14 @@ TEST(LiveDesktop, SigtermRunsTheOrdinaryShutdown) {
 }
 
 // With no server the message is printed and, once the closing picture has
-// gone, stays in the window until a click answers it.
+// gone, stays in the window until a click answers it. A server of the user's
+// is neither reached nor stands in, and none is started in its place.
 TEST(LiveDesktop, NoAudioServerShowsItsMessageUntilAnswered) {
-  RUN_LIVE(run, "no-server");
+  UserAudioServer user_server;
+  LiveRun run("no-server");
+  EXPECT_FALSE(user_server.reached()) << "a client reached the user's audio server";
+  if (run.skipped()) GTEST_SKIP() << run.plumbing_error();
+  ASSERT_EQ(run.status(), 0) << "live_run.sh failed: " << run.plumbing_error();
   EXPECT_NE(run.read("tormeld.out").find("Error trying to open PCM buffering.\n"), std::string::npos)
       << run.read("tormeld.out");
   std::vector<std::string> rows = text_of(run.shot("message"));
