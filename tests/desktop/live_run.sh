@@ -219,11 +219,25 @@ write_settings() {
 # tormeld itself is the background job (signals go to it alone); a watchdog
 # ends it should this script be killed before its trap runs.
 start_tormeld() {
-  tormeld_args=("$@")
+  tormeld_start=(start_tormeld "$@")
   (cd "$work" && exec "$tormeld" "$@" </dev/null >"$work/tormeld.out" 2>"$work/tormeld.err") &
   tormeld_pid=$!
   (sleep 150; kill -KILL "$tormeld_pid") >/dev/null 2>&1 &
   pids+=($! $tormeld_pid)
+}
+
+# tormeld on a terminal of its own (script's pseudo-terminal, whose output,
+# tormeld's standard error included, lands in tormeld.out), fed from the fifo
+# .keys through file descriptor 7.
+start_on_terminal() {
+  tormeld_start=(start_on_terminal)
+  exec 7>&-
+  rm -f "$work/.keys"
+  mkfifo "$work/.keys" || fail "mkfifo"
+  (cd "$work" && exec script -qefc "$tormeld" /dev/null <"$work/.keys" >"$work/tormeld.out" 2>"$work/tormeld.err") &
+  tormeld_pid=$!
+  exec 7>"$work/.keys"  # held open so that script keeps reading
+  pids+=($tormeld_pid)
 }
 
 # Starts tormeld (with ARGS), finds its window and waits for its frames.
@@ -240,10 +254,10 @@ find_window() {
   until wid=$(timeout 10 xdotool search --name '^TORMELD$' 2>/dev/null | head -n 1) && [[ -n $wid ]]; do
     ((SECONDS > give_up)) && fail "the TORMELD window did not appear"
     if ! kill -0 "$tormeld_pid" 2>/dev/null; then
-      grep -q 'x11 not available' "$work/tormeld.err" && ((restarts++ < 2)) ||
-        fail "tormeld ended before its window appeared: $(head -c 300 "$work/tormeld.err")"
+      grep -qs 'x11 not available' "$work/tormeld.err" "$work/tormeld.out" && ((restarts++ < 2)) ||
+        fail "tormeld ended before its window appeared: $(head -c 300 "$work/tormeld.err" "$work/tormeld.out")"
       note x11_restarts "$restarts"
-      start_tormeld "${tormeld_args[@]}"
+      "${tormeld_start[@]}"
     fi
     sleep 0.25
   done
@@ -409,16 +423,11 @@ case $scenario in
     wait_for_exit 20
     ;;
   terminal)
-    # tormeld on a terminal of its own (script's pseudo-terminal), fed from a fifo.
     start_x
     start_pulse
     write_settings
     command -v script >/dev/null || skip "script is not installed"
-    mkfifo "$work/.keys"
-    (cd "$work" && exec script -qefc "$tormeld" /dev/null <"$work/.keys" >"$work/tormeld.out" 2>"$work/tormeld.err") &
-    tormeld_pid=$!
-    exec 7>"$work/.keys"  # held open so that script keeps reading
-    pids+=($tormeld_pid)
+    start_on_terminal
     find_window
     wait_for_frames running || fail "no frames arrived"
     printf '\033' >&7

@@ -144,8 +144,15 @@ class LiveRun {
     if (!testing::Test::HasFailure()) return;
     std::filesystem::path keep = std::filesystem::temp_directory_path() /
                                  ("tormeld-live-" + scenario_ + "-" + std::to_string(getpid()));
+    // Regular files only: a copy would stop at the first fifo or socket.
     std::error_code ignored;
-    std::filesystem::copy(dir_.path(), keep, std::filesystem::copy_options::recursive, ignored);
+    for (auto it = std::filesystem::recursive_directory_iterator(dir_.path(), ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+      if (!it->is_regular_file(ignored)) continue;
+      const std::filesystem::path to = keep / std::filesystem::relative(it->path(), dir_.path(), ignored);
+      std::filesystem::create_directories(to.parent_path(), ignored);
+      std::filesystem::copy_file(it->path(), to, ignored);
+    }
     std::fprintf(stderr, "live run kept in %s\n", keep.c_str());
   }
 
