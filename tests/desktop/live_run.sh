@@ -128,14 +128,23 @@ set_default() {
 }
 
 # A window manager (openbox), once it has announced itself on the root window.
+# A loaded Xvfb can turn its connection away too: it is started again, twice
+# at most.
 start_wm() {
   command -v openbox >/dev/null || skip "openbox is not installed"
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  pids+=($!)
-  local tries=0
-  until timeout 2 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-    ((++tries > 300)) && fail "openbox did not start"
-    sleep 0.05
+  local tries=0 restarts=0 wm_pid
+  while :; do
+    openbox --sm-disable >>"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    pids+=($wm_pid)
+    until timeout 2 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+      kill -0 "$wm_pid" 2>/dev/null || break
+      ((++tries > 300)) && fail "openbox did not start"
+      sleep 0.05
+    done
+    kill -0 "$wm_pid" 2>/dev/null && return
+    ((restarts++ < 2)) || fail "openbox ended before it started: $(tail -n 1 "$work/openbox.log")"
+    note wm_restarts "$restarts"
   done
 }
 
