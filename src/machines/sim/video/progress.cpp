@@ -54,10 +54,12 @@ void ProgressLine::update(uint64_t frames, double video_seconds) {
 }
 
 void ProgressLine::end() {
-  if (!on_terminal_ || !shown_) return;
+  // A run shorter than one update still ends with its figures.
+  if (!on_terminal_ || (!shown_ && frames_ == 0)) return;
   show(frames_, video_seconds_);
   std::fputc('\n', stderr);
   shown_ = false;
+  frames_ = 0;
 }
 
 }  // namespace sim

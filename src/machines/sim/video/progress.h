@@ -13,7 +13,8 @@ namespace sim {
 std::string progress_text(uint64_t frames, std::optional<uint64_t> total, double video_seconds,
                           double wall_seconds);
 
-// Rewrites one line on standard error a few times a second, when it is a terminal.
+// Rewrites one line on standard error a few times a second, and ends it with
+// the final figures, when it is a terminal.
 class ProgressLine {
  public:
   explicit ProgressLine(std::optional<uint64_t> total);
