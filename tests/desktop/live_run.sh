@@ -460,6 +460,31 @@ case $scenario in
     fi
     wait_for_exit 20
     ;;
+  cover)
+    # Paused, the program draws nothing more: what shows where another window
+    # lay is the window's own redraw.
+    command -v display >/dev/null || skip "ImageMagick's display is not installed"
+    start_x
+    start_pulse
+    write_settings
+    start_analyser
+    wait_for_tone bars
+    xdotool key --window "$wid" space
+    sleep 1
+    shot paused
+    read -r x y < <(xdotool getwindowgeometry "$wid" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
+    "$convert" -size 400x300 xc:white "$work/cover.png"
+    display -geometry "+$((x + 100))+$((y + 40))" "$work/cover.png" &
+    cover=$!
+    sleep 1.5
+    shot covered
+    kill "$cover"
+    wait "$cover" 2>/dev/null
+    sleep 1
+    shot uncovered
+    xdotool key --window "$wid" Escape
+    wait_for_exit 20
+    ;;
   no-server)
     start_x
     export SDL_AUDIODRIVER=pulseaudio

@@ -320,6 +320,22 @@ TEST(LiveDesktop, ScaledWindowKeepsWholePixelsAndMapsClicks) {
   expect_clean_exit(run);
 }
 
+// Another window laid over tormeld's and taken away: the window redraws what
+// it covered (the X server keeps no copy of covered pixels here), though the
+// paused program draws nothing more.
+TEST(LiveDesktop, AWindowTakenAwayLeavesThePictureWhole) {
+  RUN_LIVE(run, "cover");
+  Shot paused = run.shot("paused"), covered = run.shot("covered"), uncovered = run.shot("uncovered");
+  ASSERT_TRUE(paused.valid() && covered.valid() && uncovered.valid());
+  expect_tone_bars(paused, "paused");
+  EXPECT_NE(covered.rgb, paused.rgb) << "the covering window did not show over tormeld's";
+  int differing = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) differing += uncovered.at(x, y) != paused.at(x, y);
+  EXPECT_EQ(differing, 0);
+  expect_clean_exit(run);
+}
+
 // Started from a terminal, tormeld takes keys typed there too: a lone Escape
 // byte (no Enter after it, so the terminal must be in raw mode) ends it.
 TEST(LiveDesktop, EscapeTypedOnTheTerminalEndsTheProgram) {
