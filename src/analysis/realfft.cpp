@@ -9,10 +9,6 @@
 #include "analysis/realfft_detail.h"
 #include "analysis/realfft_paths.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace analysis {
 
 namespace {
@@ -45,67 +41,13 @@ inline void group_scalar(int16_t* a, int16_t* b, int h, int32_t sn, int32_t cs) 
   for (int i = 0; i < 2 * h; i += 2) butterfly(a + i, b + i, sn, cs);
 }
 
-#if defined(__SSE2__)
-
-// Low 16 bits of each 32-bit lane, sign-extended again.
-inline __m128i low16(__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); }
-
-// Four interleaved complex slots from four re lanes and four im lanes.
-inline __m128i interleave(__m128i re, __m128i im) {
-  return _mm_or_si128(_mm_and_si128(re, _mm_set1_epi32(0xFFFF)), _mm_slli_epi32(im, 16));
-}
-
-inline __m128i lane_pair(int16_t low, int16_t high) {
-  return _mm_set1_epi32(static_cast<int32_t>((uint32_t(uint16_t(high)) << 16) | uint16_t(low)));
-}
-
-// Four butterflies at a time (h a multiple of 4): each 32-bit lane holds one
-// (re, im) slot, and madd forms re * x + im * y exactly at 32 bits.
-inline void group_vector(int16_t* a, int16_t* b, int h, int32_t sn, int32_t cs) {
-  const __m128i for_t_r = lane_pair(int16_t(cs), int16_t(sn));
-  // t_i = re * sn - im * cs; -cs does not fit 16 bits when cs is -32768 (sn
-  // is 0 there), so that pair forms -(re * -sn + im * cs) instead.
-  const bool negate = cs == -32768;
-  const __m128i for_t_i =
-      negate ? lane_pair(int16_t(-sn), int16_t(cs)) : lane_pair(int16_t(sn), int16_t(-cs));
-  const __m128i negation = negate ? _mm_set1_epi32(-1) : _mm_setzero_si128();
-  const __m128i pick_re = _mm_set1_epi32(1);
-  const __m128i pick_im = _mm_set1_epi32(1 << 16);
-  for (int i = 0; i < 2 * h; i += 8) {
-    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    const __m128i t_r = _mm_srai_epi32(_mm_madd_epi16(vb, for_t_r), 15);
-    // (v ^ -1) - (-1) = -v; (v ^ 0) - 0 = v.
-    const __m128i sum_i = _mm_sub_epi32(_mm_xor_si128(_mm_madd_epi16(vb, for_t_i), negation), negation);
-    const __m128i t_i = _mm_srai_epi32(sum_i, 15);
-    const __m128i a_re = _mm_madd_epi16(va, pick_re);
-    const __m128i a_im = _mm_madd_epi16(va, pick_im);
-    const __m128i new_b_re = low16(_mm_srai_epi32(_mm_add_epi32(a_re, t_r), 1));
-    const __m128i new_b_im = low16(_mm_srai_epi32(_mm_sub_epi32(a_im, t_i), 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(b + i), interleave(new_b_re, new_b_im));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(a + i),
-                     interleave(_mm_sub_epi32(new_b_re, t_r), _mm_add_epi32(new_b_im, t_i)));
-  }
-}
-
-#endif
-
 // Stage of half-size h: group g pairs slots 2hg + i with 2hg + h + i and
 // turns them by table pair g.
-template <bool vector>
 void complex_stages(int16_t* data) {
   int16_t* const end = data + 2 * Points;
   for (int h = Points / 2; h > 0; h >>= 1) {
     const int16_t* pair = SinTable;
-    for (int16_t* a = data; a < end; a += 4 * h, pair += 2) {
-#if defined(__SSE2__)
-      if (vector && h >= 4) {
-        group_vector(a, a + 2 * h, h, pair[0], pair[1]);
-        continue;
-      }
-#endif
-      group_scalar(a, a + 2 * h, h, pair[0], pair[1]);
-    }
+    for (int16_t* a = data; a < end; a += 4 * h, pair += 2) group_scalar(a, a + 2 * h, h, pair[0], pair[1]);
   }
 }
 
@@ -113,37 +55,35 @@ void split_step(int16_t* data) {
   for (int k = 1; k < Points - k; ++k) fft_detail::split_pair(data, k);
 }
 
-template <bool vector>
 void transform(int16_t* data) {
-  complex_stages<vector>(data);
+  complex_stages(data);
   split_step(data);
   fft_detail::finish_dc(data);
 }
 
-void realfft_sse2(int16_t* data) { transform<true>(data); }
-
 using Transform = void (*)(int16_t*);
 
-Transform active = transform<false>;
+Transform active = transform;
 FftPath active_path = FftPath::scalar;
 
 Transform transform_of(FftPath path) {
   switch (path) {
     case FftPath::scalar:
-      return transform<false>;
+      return transform;
     case FftPath::sse2:
-      return realfft_sse2;
+      return fft_detail::realfft_sse2;
     case FftPath::avx2:
       return fft_detail::realfft_avx2;
     case FftPath::simd128:
       return fft_detail::realfft_simd128;
   }
-  return transform<false>;
+  return transform;
 }
 
 constexpr FftPath fastest_first[] = {FftPath::avx2, FftPath::simd128, FftPath::sse2, FftPath::scalar};
 
 // Set by InitializeFFT through prepare_fft_paths.
+bool sse2_ready = false;
 bool avx2_ready = false;
 bool simd128_ready = false;
 
@@ -202,11 +142,7 @@ bool fft_path_available(FftPath path) {
     case FftPath::scalar:
       return true;
     case FftPath::sse2:
-#if defined(__SSE2__)
-      return true;
-#else
-      return false;
-#endif
+      return sse2_ready;
     case FftPath::avx2:
       return avx2_ready;
     case FftPath::simd128:
@@ -226,6 +162,7 @@ bool select_fft_path(FftPath path) {
 
 void prepare_fft_paths() {
   avx2_ready = fft_detail::avx2_supported() && fft_detail::avx2_prepare();
+  sse2_ready = fft_detail::sse2_prepare();
   simd128_ready = fft_detail::simd128_prepare();
   for (FftPath path : fastest_first)
     if (select_fft_path(path)) break;
@@ -237,6 +174,6 @@ void prepare_fft_paths() {
 
 void realfft(int16_t* data) { active(data); }
 
-void realfft_scalar(int16_t* data) { transform<false>(data); }
+void realfft_scalar(int16_t* data) { transform(data); }
 
 }  // namespace analysis

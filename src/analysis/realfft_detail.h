@@ -116,6 +116,9 @@ bool avx2_supported();
 bool avx2_prepare();
 void realfft_avx2(int16_t* data);
 
+bool sse2_prepare();
+void realfft_sse2(int16_t* data);
+
 bool simd128_prepare();
 void realfft_simd128(int16_t* data);
 

@@ -231,6 +231,9 @@ TEST(FftPaths, TheFastestAvailablePathIsTheDefault) {
 #if defined(__x86_64__)
   EXPECT_EQ(analysis::fft_path_available(analysis::FftPath::avx2), __builtin_cpu_supports("avx2") != 0);
 #endif
+#if defined(__SSE2__)
+  EXPECT_TRUE(analysis::fft_path_available(analysis::FftPath::sse2)) << "its tables were not made";
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Fft, FftPathTest,
