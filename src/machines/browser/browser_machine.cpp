@@ -204,9 +204,15 @@ bool BrowserMachine::poll_event(machine::Event& event) {
   return true;
 }
 
+// The canvas keeps its picture: only the rows that changed, or that the
+// pointer left or covers, are converted and put.
 void BrowserMachine::present(const machine::FrameView& frame) {
-  render_rgba(frame, rgba_.data());
-  page::draw(rgba_.data());
+  const common::RowSpans spans = redraw_rows_.next(frame);
+  for (int i = 0; i < spans.count; ++i)
+    render_rgba_rows(frame, rgba_.data(), spans.span[i].top, spans.span[i].bottom);
+  const int top = spans.count > 0 ? spans.span[0].top : 0;
+  const int bottom = spans.count > 0 ? spans.span[spans.count - 1].bottom : 0;
+  page::draw(rgba_.data(), top, bottom);
 }
 
 uint64_t BrowserMachine::refresh_interval_us() { return refresh_us; }

@@ -12,6 +12,7 @@
 
 #include "machine/machine.h"
 #include "machines/browser/rate_converter.h"
+#include "machines/common/redraw_rows.h"
 
 namespace browser {
 
@@ -59,6 +60,7 @@ class BrowserMachine : public machine::Machine {
   uint64_t lost_at_us_ = 0;
   uint64_t silence_sent_ = 0;
   std::vector<uint8_t> rgba_;
+  common::RedrawRows redraw_rows_;
   uint64_t frames_ = 0;
 };
 

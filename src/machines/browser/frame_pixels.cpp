@@ -8,7 +8,9 @@
 
 namespace browser {
 
-void render_rgba(const machine::FrameView& frame, uint8_t* rgba) {
+void render_rgba_rows(const machine::FrameView& frame, uint8_t* rgba, int top, int bottom) {
+  constexpr int W = machine::screen_width;
+  if (top < 0 || bottom > machine::screen_height || top >= bottom) return;
   // The canvas wants red first in memory: the colour table holds each colour
   // in that byte order. The pointer is black and white, the same either way.
   uint32_t colours[16];
@@ -18,10 +20,10 @@ void render_rgba(const machine::FrameView& frame, uint8_t* rgba) {
                               common::widen_channel(frame.colours[i][2]), 255};
     std::memcpy(&colours[i], bytes, sizeof bytes);
   }
-  uint32_t* pixels = reinterpret_cast<uint32_t*>(rgba);
-  common::indices_to_argb(frame.pixels, colours, pixels,
-                          std::size_t(machine::screen_width) * machine::screen_height);
-  if (frame.pointer_visible) common::draw_pointer(frame.pointer_x, frame.pointer_y, pixels);
+  uint32_t* rows = reinterpret_cast<uint32_t*>(rgba) + std::size_t(top) * W;
+  common::indices_to_argb(frame.pixels + std::size_t(top) * W, colours, rows, std::size_t(bottom - top) * W);
+  if (frame.pointer_visible)
+    common::draw_pointer_in(frame.pointer_x, frame.pointer_y, {0, top, W, bottom}, rows, std::size_t(W));
 }
 
 }  // namespace browser

@@ -10,7 +10,9 @@ namespace browser {
 
 constexpr std::size_t frame_bytes = std::size_t(machine::screen_width) * machine::screen_height * 4;
 
-// 640 x 480 RGBA bytes (red first), the pointer drawn over the picture.
-void render_rgba(const machine::FrameView& frame, uint8_t* rgba);
+// Rows top .. bottom - 1 of the frame as the same rows of 640 x 480 RGBA
+// bytes (red first), the pointer drawn over the picture; the other rows are
+// left as they are.
+void render_rgba_rows(const machine::FrameView& frame, uint8_t* rgba, int top, int bottom);
 
 }  // namespace browser

@@ -26,8 +26,8 @@ EM_JS(double, tm_capture_rate, (), { return Module.tormeldPage.microphone.sample
 EM_JS(int, tm_take_samples, (int16_t* out, int max), {
   return Module.tormeldPage.takeSamples(HEAP16.subarray(out >> 1, (out >> 1) + max));
 });
-EM_JS(void, tm_draw, (const uint8_t* rgba), {
-  Module.tormeldPage.draw(HEAPU8.subarray(rgba, rgba + 640 * 480 * 4));
+EM_JS(void, tm_draw, (const uint8_t* rgba, int top, int bottom), {
+  Module.tormeldPage.draw(HEAPU8.subarray(rgba + top * 640 * 4, rgba + bottom * 640 * 4), top, bottom);
 });
 EM_JS(void, tm_canvas_box, (double* box), {
   const r = Module.tormeldPage.canvasBox();
@@ -73,7 +73,7 @@ std::size_t take_samples(int16_t* out, std::size_t max) {
   return static_cast<std::size_t>(tm_take_samples(out, static_cast<int>(max)));
 }
 
-void draw(const uint8_t* rgba) { tm_draw(rgba); }
+void draw(const uint8_t* rgba, int top, int bottom) { tm_draw(rgba, top, bottom); }
 
 CanvasBox canvas_box() {
   double box[4];

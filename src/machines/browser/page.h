@@ -36,8 +36,9 @@ double capture_rate();
 // Moves up to max queued microphone samples into out; returns how many.
 std::size_t take_samples(int16_t* out, std::size_t max);
 
-// Shows 640 x 480 RGBA pixels on the canvas.
-void draw(const uint8_t* rgba);
+// Shows rows top .. bottom - 1 of 640 x 480 RGBA pixels on the canvas, which
+// keeps the others; a present that changed nothing passes top == bottom.
+void draw(const uint8_t* rgba, int top, int bottom);
 // The canvas's place in the page: client coordinates of its top-left corner
 // and its shown size in CSS pixels.
 struct CanvasBox {

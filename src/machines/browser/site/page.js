@@ -127,10 +127,13 @@ class TormeldPage {
     return this.microphone.take(view);
   }
 
-  draw(rgba) {
+  // rows: RGBA bytes of canvas rows top .. bottom - 1.
+  draw(rows, top, bottom) {
     const begin = performance.now();
-    this.image.data.set(rgba);
-    this.context2d.putImageData(this.image, 0, 0);
+    if (bottom > top) {
+      this.image.data.set(rows, top * 640 * 4);
+      this.context2d.putImageData(this.image, 0, 0, 0, top, 640, bottom - top);
+    }
     tormeld.draw_ms += performance.now() - begin;
     tormeld.presents++;
     if (tormeld.first_present_ms === null) tormeld.first_present_ms = performance.now();
