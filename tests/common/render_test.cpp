@@ -5,6 +5,7 @@
 
 #include "machines/common/placement.h"
 #include "machines/common/render_frame.h"
+#include "machines/common/scaled_area.h"
 
 namespace {
 
@@ -25,17 +26,34 @@ TEST_P(PlaceScreen, WholeScaleCentredOrShrunkToFit) {
   EXPECT_EQ(p.y, c.expected.y);
   EXPECT_EQ(p.width, c.expected.width);
   EXPECT_EQ(p.height, c.expected.height);
+  EXPECT_EQ(p.scale, c.expected.scale);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, PlaceScreen,
-                         testing::Values(PlacementCase{640, 480, {0, 0, 640, 480}},
-                                         PlacementCase{1279, 959, {319, 239, 640, 480}},  // not yet 2x
-                                         PlacementCase{1280, 960, {0, 0, 1280, 960}},
-                                         PlacementCase{1920, 1080, {320, 60, 1280, 960}},
-                                         PlacementCase{700, 1500, {30, 510, 640, 480}},
-                                         PlacementCase{320, 240, {0, 0, 320, 240}},
-                                         PlacementCase{800, 300, {200, 0, 400, 300}},
-                                         PlacementCase{400, 1000, {0, 350, 400, 300}}));
+                         testing::Values(PlacementCase{640, 480, {0, 0, 640, 480, 1}},
+                                         PlacementCase{1279, 959, {319, 239, 640, 480, 1}},  // not yet 2x
+                                         PlacementCase{1280, 960, {0, 0, 1280, 960, 2}},
+                                         PlacementCase{1920, 1080, {320, 60, 1280, 960, 2}},
+                                         PlacementCase{700, 1500, {30, 510, 640, 480, 1}},
+                                         PlacementCase{320, 240, {0, 0, 320, 240, 0}},
+                                         PlacementCase{800, 300, {200, 0, 400, 300, 0}},
+                                         PlacementCase{400, 1000, {0, 350, 400, 300, 0}}));
+
+// A window smaller than the screen shows every other pixel of every other
+// row at half size: nearest pixel, taken from the left and top.
+TEST(ShrunkRow, TakesTheNearestScreenPixel) {
+  std::vector<uint8_t> pixels(640 * 480);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) pixels[std::size_t(y) * 640 + x] = uint8_t((x + y) % 16);
+  machine::FrameView view;
+  view.pixels = pixels.data();
+  for (int i = 0; i < 16; ++i) view.colours[i][2] = uint8_t(i * 4);
+  std::vector<uint32_t> line(640), row(320);
+  common::render_shrunk_row(view, 320, 240, 10, line.data(), row.data());
+  for (int dx = 0; dx < 320; ++dx)
+    EXPECT_EQ(row[std::size_t(dx)], 0xFF000000u | common::widen_channel(uint8_t((2 * dx + 20) % 16 * 4)))
+        << dx;
+}
 
 TEST(WindowToScreen, MapsBackThroughTheScaleWithoutClamping) {
   Placement p = place_screen(1920, 1080);  // 2x at (320, 60)

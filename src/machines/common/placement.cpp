@@ -16,6 +16,7 @@ int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 Placement place_screen(int window_width, int window_height) {
   Placement p;
   int scale = std::min(window_width / W, window_height / H);
+  p.scale = std::max(scale, 0);
   if (scale >= 1) {
     p.width = W * scale;
     p.height = H * scale;

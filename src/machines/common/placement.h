@@ -11,6 +11,7 @@ struct Placement {
   int y = 0;
   int width = machine::screen_width;
   int height = machine::screen_height;
+  int scale = 1;  // the whole-number scale; 0 where the screen is shrunk to fit
 };
 
 // Whole-number scaling with the aspect kept, centred; a window smaller than the

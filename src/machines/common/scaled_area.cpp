@@ -22,4 +22,12 @@ void render_area_scaled(const machine::FrameView& frame, const Area& area, int s
   }
 }
 
+void render_shrunk_row(const machine::FrameView& frame, int width, int height, int dy, uint32_t* line,
+                       uint32_t* out) {
+  constexpr int W = machine::screen_width;
+  const int sy = dy * machine::screen_height / height;
+  render_area_to(frame, {0, sy, W, sy + 1}, line, std::size_t(W));
+  for (int dx = 0; dx < width; ++dx) out[dx] = line[std::size_t(dx * W / width)];
+}
+
 }  // namespace common

@@ -15,4 +15,9 @@ namespace common {
 void render_area_scaled(const machine::FrameView& frame, const Area& area, int scale, uint32_t* line,
                         uint32_t* out, std::size_t pitch);
 
+// Row dy of the screen shrunk to width x height pixels (nearest pixel) into
+// out (width pixels); line holds one screen row (640 pixels).
+void render_shrunk_row(const machine::FrameView& frame, int width, int height, int dy, uint32_t* line,
+                       uint32_t* out);
+
 }  // namespace common

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "machines/common/placement.h"
-#include "machines/common/render_frame.h"
 #include "machines/common/scaled_area.h"
 
 namespace desktop {
@@ -72,12 +71,11 @@ void SurfaceScreen::draw(const machine::FrameView& view, const std::vector<commo
   SDL_Surface* s = surface_;
   if (areas.empty() && !whole_) return;
   const common::Placement p = common::place_screen(s->w, s->h);
-  const int scale = p.width / W;
-  const bool whole_number = scale >= 1 && p.width == W * scale && p.height == H * scale;
+  const int scale = p.scale;
   if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
   rects_.clear();
-  if (!whole_number) {
-    draw_shrunk(view, s);
+  if (scale == 0) {
+    draw_shrunk(view, s, p);
     whole_ = true;
   } else {
     const std::size_t pitch = std::size_t(s->pitch) / 4;
@@ -99,15 +97,9 @@ void SurfaceScreen::draw(const machine::FrameView& view, const std::vector<commo
 }
 
 // A window smaller than the screen: the whole picture, nearest pixel.
-void SurfaceScreen::draw_shrunk(const machine::FrameView& view, SDL_Surface* s) {
-  const common::Placement p = common::place_screen(s->w, s->h);
-  shrink_.resize(std::size_t(W) * H);
-  common::render_frame(view, shrink_.data());
-  for (int dy = 0; dy < p.height; ++dy) {
-    const uint32_t* src = &shrink_[std::size_t(dy * H / p.height) * W];
-    uint32_t* dst = row_of(s, p.y + dy, p.x);
-    for (int dx = 0; dx < p.width; ++dx) dst[dx] = src[dx * W / p.width];
-  }
+void SurfaceScreen::draw_shrunk(const machine::FrameView& view, SDL_Surface* s, const common::Placement& p) {
+  for (int dy = 0; dy < p.height; ++dy)
+    common::render_shrunk_row(view, p.width, p.height, dy, line_.data(), row_of(s, p.y + dy, p.x));
 }
 
 }  // namespace desktop

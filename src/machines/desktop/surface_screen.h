@@ -13,6 +13,7 @@
 #include "machine/machine.h"
 #include "machines/common/area.h"
 #include "machines/common/changed_areas.h"
+#include "machines/common/placement.h"
 #include "machines/desktop/kept_screen.h"
 
 namespace desktop {
@@ -33,7 +34,7 @@ class SurfaceScreen : public KeptScreen {
   SDL_Surface* surface();
   // view: the frame being presented, or the kept one for a redraw.
   void draw(const machine::FrameView& view, const std::vector<common::Area>& areas);
-  void draw_shrunk(const machine::FrameView& view, SDL_Surface* s);
+  void draw_shrunk(const machine::FrameView& view, SDL_Surface* s, const common::Placement& p);
 
   SDL_Window* window_;
   SDL_Surface* surface_ = nullptr;
@@ -42,7 +43,6 @@ class SurfaceScreen : public KeptScreen {
   common::ChangedAreas changed_;
   std::vector<uint32_t> line_;
   std::vector<SDL_Rect> rects_;
-  std::vector<uint32_t> shrink_;  // 640 x 480 ARGB, only for windows smaller than the screen
 };
 
 }  // namespace desktop

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "machines/common/render_frame.h"
 #include "machines/common/scaled_area.h"
 
 #if defined(TORMELD_HAVE_X11)
@@ -30,7 +29,6 @@ struct XImageScreen::X {
   Display* display = nullptr;
   ::Window window = 0;
   GC gc = nullptr;
-  Visual* visual = nullptr;
 };
 
 namespace {
@@ -62,7 +60,6 @@ std::unique_ptr<XImageScreen> XImageScreen::open(SDL_Window* window) {
       v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 || v->blue_mask != 0xFF ||
       !has_32_bit_pixels(x->display, 24))
     return nullptr;
-  x->visual = attributes.visual;
   x->gc = XCreateGC(x->display, x->window, 0, nullptr);
   if (x->gc == nullptr) return nullptr;
   XSetForeground(x->display, x->gc, 0);  // black borders
@@ -133,18 +130,17 @@ void XImageScreen::draw(const machine::FrameView& view, const std::vector<common
   int width = W, height = H;
   SDL_GetWindowSizeInPixels(window_, &width, &height);
   const common::Placement p = common::place_screen(width, height);
-  const int scale = p.width / W;
-  const bool whole_number = scale >= 1 && p.width == W * scale && p.height == H * scale;
+  const int scale = p.scale;
   if (whole_) {
     fill_borders(p, width, height);
-    if (whole_number)
+    if (scale > 0)
       put_area(view, {0, 0, W, H}, p, scale);
     else
       put_shrunk(view, p);
     whole_ = false;
   } else if (areas.empty()) {
     return;
-  } else if (!whole_number) {
+  } else if (scale == 0) {
     put_shrunk(view, p);
   } else {
     for (const common::Area& a : areas) put_area(view, a, p, scale);
@@ -174,12 +170,9 @@ void XImageScreen::put_shrunk(const machine::FrameView& view, const common::Plac
   const int rows = std::max(1, int(strip_pixels / std::size_t(p.width)));
   for (int top = 0; top < p.height; top += rows) {
     const int bottom = std::min(p.height, top + rows);
-    for (int dy = top; dy < bottom; ++dy) {
-      const int sy = dy * H / p.height;
-      common::render_area_to(view, {0, sy, W, sy + 1}, line_.data(), std::size_t(W));
-      uint32_t* out = &strip_[std::size_t(dy - top) * std::size_t(p.width)];
-      for (int dx = 0; dx < p.width; ++dx) out[dx] = line_[std::size_t(dx * W / p.width)];
-    }
+    for (int dy = top; dy < bottom; ++dy)
+      common::render_shrunk_row(view, p.width, p.height, dy, line_.data(),
+                                &strip_[std::size_t(dy - top) * std::size_t(p.width)]);
     put(p.width, bottom - top, p.x, p.y + top);
   }
 }
