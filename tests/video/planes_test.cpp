@@ -9,6 +9,20 @@
 
 namespace {
 
+// A 4:2:0 picture of width x height (both even) in planes of its own.
+struct Yuv420Picture {
+  std::vector<uint8_t> y, cb, cr;
+  video::Planes planes;
+  Yuv420Picture(int width, int height)
+      : y(std::size_t(width) * height), cb(std::size_t(width / 2) * (height / 2)), cr(cb.size()) {
+    planes.data[0] = y.data();
+    planes.data[1] = cb.data();
+    planes.data[2] = cr.data();
+    planes.stride[0] = width;
+    planes.stride[1] = planes.stride[2] = width / 2;
+  }
+};
+
 TEST(VideoPlacement, FitTakesTheLargestWholeScaleCentredAtEvenOffsets) {
   struct Case {
     int w, h, scale, left, top;
@@ -61,14 +75,9 @@ TEST(VideoPlanes, EvenScaleChromaStaysInsideItsPixel) {
   view.colours[2][2] = 63;  // blue
   auto placement = *video::fitted(1300, 964);
   ASSERT_EQ(placement.scale, 2);
-  std::vector<uint8_t> y(1300 * 964), cb(650 * 482), cr(650 * 482);
-  video::Planes planes;
-  planes.data[0] = y.data();
-  planes.data[1] = cb.data();
-  planes.data[2] = cr.data();
-  planes.stride[0] = 1300;
-  planes.stride[1] = planes.stride[2] = 650;
-  video::PlaneWriter(placement, video::PixelLayout::yuv420, video::Matrix::bt709).write(view, planes);
+  Yuv420Picture picture(1300, 964);
+  auto &y = picture.y, &cb = picture.cb, &cr = picture.cr;
+  video::PlaneWriter(placement, video::PixelLayout::yuv420, video::Matrix::bt709).write(view, picture.planes);
   const uint8_t red[3] = {255, 0, 0}, blue[3] = {0, 0, 255};
   auto r = video::to_ycc(red, video::Matrix::bt709), b = video::to_ycc(blue, video::Matrix::bt709);
   // left 10, top 2: chroma column 5 + x shows screen column x.
@@ -100,14 +109,9 @@ TEST(VideoPlanes, OddScaleChromaAveragesItsTwoPixels) {
   auto placement = *video::fitted(1920, 1440);
   ASSERT_EQ(placement.scale, 3);
   ASSERT_EQ(placement.left, 0);
-  std::vector<uint8_t> y(1920 * 1440), cb(960 * 720), cr(960 * 720);
-  video::Planes planes;
-  planes.data[0] = y.data();
-  planes.data[1] = cb.data();
-  planes.data[2] = cr.data();
-  planes.stride[0] = 1920;
-  planes.stride[1] = planes.stride[2] = 960;
-  video::PlaneWriter(placement, video::PixelLayout::yuv420, video::Matrix::bt709).write(view, planes);
+  Yuv420Picture picture(1920, 1440);
+  auto &y = picture.y, &cr = picture.cr;
+  video::PlaneWriter(placement, video::PixelLayout::yuv420, video::Matrix::bt709).write(view, picture.planes);
   const uint8_t red[3] = {255, 0, 0}, blue[3] = {0, 0, 255};
   auto r = video::to_ycc(red, video::Matrix::bt709), b = video::to_ycc(blue, video::Matrix::bt709);
   // Output columns 0-2 red, 3-5 blue: chroma 0 red, 1 straddles, 2 blue.
