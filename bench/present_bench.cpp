@@ -43,7 +43,7 @@ class Presenter {
     }
     double pixels = 0;
     for (const common::Area& a : areas_.next(frame)) {
-      common::render_area_to(areas_.kept(), a, &argb_[std::size_t(a.top) * W + std::size_t(a.left)], W);
+      common::render_area_to(frame, a, &argb_[std::size_t(a.top) * W + std::size_t(a.left)], W);
       pixels += double(a.right - a.left) * (a.bottom - a.top);
     }
     return pixels;

@@ -72,8 +72,9 @@ struct FrameView {
   // The caller's own copy of what it presents to this machine, or nullptr, so
   // that a machine that compares frames need not keep one: when present()
   // returns, and until the next present, it holds this frame's pixels; during
-  // present(), where kept_is_previous, the previous present's.
-  const uint8_t* kept = nullptr;
+  // present(), where kept_is_previous, the previous present's. Two pixels a
+  // byte (machine/packed_pixels.h).
+  const uint8_t* kept_packed = nullptr;
   bool kept_is_previous = false;
 };
 

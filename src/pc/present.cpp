@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "machine/machine.h"
+#include "machine/packed_pixels.h"
 #include "pc/console.h"
 #include "pc/devices.h"
 #include "pc/mousedrv.h"
@@ -18,10 +19,10 @@ namespace {
 uint64_t presented_to = 0;
 uint64_t last_present_us = 0;
 machine::FrameView last_view;
-uint8_t last_pixels[screen_height][screen_width];
+uint8_t last_pixels[screen_height][machine::packed_row_bytes];  // two to a byte
 
 bool row_same(const uint8_t* pixels, int y) {
-  return std::memcmp(pixels + std::size_t(y) * screen_width, last_pixels[y], screen_width) == 0;
+  return machine::same_as_packed(pixels + std::size_t(y) * screen_width, last_pixels[y], screen_width);
 }
 
 // The first row that differs from the last present, screen_height when none.
@@ -141,14 +142,15 @@ bool present_if_due() {
     note_untouched(view);
     return true;
   }
-  view.kept = &last_pixels[0][0];
+  view.kept_packed = &last_pixels[0][0];
   view.kept_is_previous = presented_to == machine::installation();
   m.present(view);
   presented_to = machine::installation();
   last_present_us = now;
   last_view = view;
-  std::memcpy(last_pixels[view.changed_top], view.pixels + std::size_t(view.changed_top) * screen_width,
-              std::size_t(view.changed_bottom - view.changed_top) * screen_width);
+  machine::pack_pixels(view.pixels + std::size_t(view.changed_top) * screen_width,
+                       last_pixels[view.changed_top],
+                       std::size_t(view.changed_bottom - view.changed_top) * screen_width);
   note_untouched(view);
   return true;
 }

@@ -3,11 +3,13 @@
 // rendered afresh, pointer included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "machine/machine.h"
+#include "machine/packed_pixels.h"
 #include "machines/common/changed_areas.h"
 #include "machines/common/pointer.h"
 #include "machines/common/redraw_rows.h"
@@ -127,14 +129,29 @@ TEST(RedrawRows, KeptPictureFollowsRandomFrames) {
   });
 }
 
+// The kept picture redrawn whole, band_rows rows at a time (pointer included
+// where it crosses a band).
+std::vector<uint32_t> redrawn_in_bands(const common::ChangedAreas& changed, int band_rows) {
+  std::vector<uint32_t> picture(N);
+  std::vector<uint8_t> rows(std::size_t(W) * band_rows);
+  for (int top = 0; top < H; top += band_rows) {
+    const int bottom = std::min(H, top + band_rows);
+    const machine::FrameView band = changed.kept_rows(top, bottom, rows.data());
+    common::render_area_to(band, {0, 0, W, bottom - top}, &picture[std::size_t(top) * W], W);
+  }
+  return picture;
+}
+
 TEST(ChangedAreas, KeptPictureFollowsRandomFrames) {
   common::ChangedAreas changed;
+  std::vector<uint8_t> unpacked(N);
   follow_random_frames(5, [&](const machine::FrameView& frame, std::vector<uint32_t>& kept) {
     for (const common::Area& a : changed.next(frame)) {
       ASSERT_FALSE(a.empty());
-      common::render_area_to(changed.kept(), a, &kept[std::size_t(a.top) * W + std::size_t(a.left)], W);
+      common::render_area_to(frame, a, &kept[std::size_t(a.top) * W + std::size_t(a.left)], W);
     }
-    ASSERT_EQ(std::memcmp(changed.kept().pixels, frame.pixels, N), 0);
+    changed.kept_rows(0, H, unpacked.data());
+    ASSERT_EQ(std::memcmp(unpacked.data(), frame.pixels, N), 0);
   });
 }
 
@@ -143,42 +160,45 @@ TEST(ChangedAreas, KeptPictureFollowsRandomFrames) {
 // found and drawn from the frame, and this one after; redraws use it.
 TEST(ChangedAreas, KeptPictureFollowsRandomFramesThatKeepTheirOwnCopy) {
   common::ChangedAreas changed;
-  std::vector<uint8_t> presented(N, 0);
+  std::vector<uint8_t> presented(machine::packed_screen_bytes, 0);
   bool first = true;
   follow_random_frames(7, [&](const machine::FrameView& given, std::vector<uint32_t>& kept) {
     machine::FrameView frame = given;
-    frame.kept = presented.data();
+    frame.kept_packed = presented.data();
     frame.kept_is_previous = !first;
     first = false;
     for (const common::Area& a : changed.next(frame)) {
       ASSERT_FALSE(a.empty());
       common::render_area_to(frame, a, &kept[std::size_t(a.top) * W + std::size_t(a.left)], W);
     }
-    std::memcpy(presented.data(), frame.pixels, N);
-    // A redraw from what is kept shows the picture drawn.
-    std::vector<uint32_t> redrawn(N);
-    common::render_frame(changed.kept(), redrawn.data());
-    ASSERT_EQ(redrawn, kept);
+    machine::pack_pixels(frame.pixels, presented.data(), N);
+    // A redraw from what is kept shows the picture drawn, in bands of any height.
+    for (int band_rows : {16, 7, H}) ASSERT_EQ(redrawn_in_bands(changed, band_rows), kept) << band_rows;
   });
+}
+
+TEST(ChangedAreas, BeforeAnyFrameTheKeptPictureIsBlack) {
+  common::ChangedAreas changed;
+  EXPECT_EQ(redrawn_in_bands(changed, 16), std::vector<uint32_t>(N, 0xFF000000u));
 }
 
 TEST(ChangedAreas, AFrameWhoseCopyIsNotThePreviousPresentIsDrawnWhole) {
   FrameSource source;
   common::ChangedAreas changed;
-  std::vector<uint8_t> presented(N, 0);
+  std::vector<uint8_t> presented(machine::packed_screen_bytes, 0);
   machine::FrameView frame = source.frame(false);
-  frame.kept = presented.data();
+  frame.kept_packed = presented.data();
   changed.next(frame);
   source.pixels[100 * W + 40] = 3;
   frame = source.frame(false);
-  frame.kept = presented.data();
+  frame.kept_packed = presented.data();
   frame.kept_is_previous = true;
   const std::vector<common::Area> one{{40, 100, 41, 101}};
   EXPECT_EQ(changed.next(frame), one);
-  presented = source.pixels;
+  machine::pack_pixels(source.pixels.data(), presented.data(), N);
   source.pixels[200 * W + 40] = 3;
   frame = source.frame(false);
-  frame.kept = presented.data();
+  frame.kept_packed = presented.data();
   frame.kept_is_previous = false;  // the copy last went to another machine
   const std::vector<common::Area> whole{{0, 0, W, H}};
   EXPECT_EQ(changed.next(frame), whole);

@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "machine/packed_pixels.h"
 #include "machines/common/pointer.h"
 
 namespace common {
@@ -45,26 +42,12 @@ struct Band {
   }
 };
 
-// Bit i set where byte i of two 32-byte runs differs.
-uint32_t differing_bytes(const uint8_t* a, const uint8_t* b) {
-#if defined(__SSE2__)
-  const __m128i lo = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
-                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
-  const __m128i hi = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16)),
-                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16)));
-  const uint32_t same = uint32_t(_mm_movemask_epi8(lo)) | uint32_t(_mm_movemask_epi8(hi)) << 16;
-  return ~same;
-#else
-  uint32_t bits = 0;
-  for (int i = 0; i < 32; ++i)
-    if (a[i] != b[i]) bits |= 1u << i;
-  return bits;
-#endif
-}
-
-void mark_row(Band& band, const uint8_t* a, const uint8_t* b, int y) {
-  for (int t = 0; t < tiles_across; ++t, a += tile_width, b += tile_width)
-    if (const uint32_t bits = differing_bytes(a, b)) band.mark(t, bits, y, y + 1);
+// Row y of a frame against its packed copy.
+void mark_row(Band& band, const uint8_t* row, const uint8_t* packed, int y) {
+  uint32_t differing[tiles_across];
+  machine::differing_from_packed(row, packed, W, differing);
+  for (int t = 0; t < tiles_across; ++t)
+    if (differing[t] != 0) band.mark(t, differing[t], y, y + 1);
 }
 
 // The part of area a inside rows top .. bottom - 1.
@@ -118,26 +101,22 @@ void add_areas(const Band& band, std::vector<Area>& areas) {
 
 }  // namespace
 
-// Black, never written: what is kept before the first frame (reading it costs
-// no memory).
-static uint8_t blank_screen[std::size_t(W) * H];
-
-ChangedAreas::ChangedAreas() { kept_.pixels = blank_screen; }
+ChangedAreas::ChangedAreas() = default;
 
 const std::vector<Area>& ChangedAreas::next(const machine::FrameView& frame) {
   areas_.clear();
   // Where the frame keeps its own copy, the previous pixels are there (when
   // they are this machine's previous ones); else in ours.
-  const bool shared = frame.kept != nullptr;
+  const bool shared = frame.kept_packed != nullptr;
   bool whole = !known_ || std::memcmp(frame.colours, kept_.colours, sizeof kept_.colours) != 0;
   if (shared) {
-    whole = whole || !frame.kept_is_previous || kept_.pixels != frame.kept;
-    std::vector<uint8_t>().swap(pixels_);
-  } else if (pixels_.empty()) {
-    pixels_.assign(std::size_t(W) * H, 0);
+    whole = whole || !frame.kept_is_previous || kept_packed_ != frame.kept_packed;
+    std::vector<uint8_t>().swap(packed_);
+  } else if (packed_.empty()) {
+    packed_.assign(machine::packed_screen_bytes, 0);
     whole = true;
   }
-  const uint8_t* previous = shared ? frame.kept : pixels_.data();
+  const uint8_t* previous = shared ? frame.kept_packed : packed_.data();
   const bool pointer_moved = frame.pointer_visible != kept_.pointer_visible ||
                              frame.pointer_x != kept_.pointer_x || frame.pointer_y != kept_.pointer_y;
   const Area pointer_was = pointer_moved ? pointer_area(kept_) : Area{};
@@ -151,27 +130,40 @@ const std::vector<Area>& ChangedAreas::next(const machine::FrameView& frame) {
       Band band;
       mark_area(band, pointer_was, top, bottom);
       mark_area(band, pointer_is, top, bottom);
-      for (int y = std::max(top, first); y < std::min(bottom, last); ++y) {
-        const std::size_t at = std::size_t(y) * W;
-        mark_row(band, frame.pixels + at, previous + at, y);
-      }
+      for (int y = std::max(top, first); y < std::min(bottom, last); ++y)
+        mark_row(band, frame.pixels + std::size_t(y) * W,
+                 previous + std::size_t(y) * machine::packed_row_bytes, y);
       add_areas(band, areas_);
     }
   }
   if (!shared) {
-    if (whole)
-      std::memcpy(pixels_.data(), frame.pixels, pixels_.size());
-    else
-      for (int y = first; y < last; ++y)
-        std::memcpy(&pixels_[std::size_t(y) * W], frame.pixels + std::size_t(y) * W, W);
+    const int from = whole ? 0 : first, to = whole ? H : last;
+    machine::pack_pixels(frame.pixels + std::size_t(from) * W,
+                         &packed_[std::size_t(from) * machine::packed_row_bytes], std::size_t(to - from) * W);
   }
-  kept_.pixels = shared ? frame.kept : pixels_.data();
+  kept_packed_ = shared ? frame.kept_packed : packed_.data();
   std::memcpy(kept_.colours, frame.colours, sizeof kept_.colours);
   kept_.pointer_visible = frame.pointer_visible;
   kept_.pointer_x = frame.pointer_x;
   kept_.pointer_y = frame.pointer_y;
   known_ = true;
   return areas_;
+}
+
+machine::FrameView ChangedAreas::kept_rows(int top, int bottom, uint8_t* rows) const {
+  top = std::clamp(top, 0, H);
+  bottom = std::clamp(bottom, top, H);
+  machine::FrameView view = kept_;
+  view.pixels = rows;
+  view.pointer_y = kept_.pointer_y - top;
+  view.changed_top = 0;
+  view.changed_bottom = bottom - top;
+  const std::size_t pixels = std::size_t(bottom - top) * W;
+  if (kept_packed_ == nullptr)
+    std::memset(rows, 0, pixels);
+  else
+    machine::unpack_pixels(kept_packed_ + std::size_t(top) * machine::packed_row_bytes, rows, pixels);
+  return view;
 }
 
 }  // namespace common

@@ -1,7 +1,8 @@
 // What a machine that keeps its last picture (a window surface) must redraw:
 // the areas where the new frame's pixels differ from the last frame's, found
 // tile by tile inside the rows the frame names as changed, and where the
-// pointer was and is. Keeps a copy of the last frame for that and for redraws.
+// pointer was and is. Uses the frame's own copy of the last frame (packed two
+// pixels a byte), or keeps one, for that and for redraws.
 #pragma once
 
 #include <cstdint>
@@ -28,15 +29,16 @@ class ChangedAreas {
   const std::vector<Area>& next(const machine::FrameView& frame);
   // The kept picture is gone: the next frame is drawn whole.
   void forget() { known_ = false; }
-  // The last frame given, for redraws between presents: its pixels, colours
-  // and pointer. The pixels are the frame's own copy where it keeps one
-  // (FrameView::kept, filled when its present is over), else ours; a present
-  // draws from the frame it is given.
-  const machine::FrameView& kept() const { return kept_; }
+  // Rows top .. bottom - 1 of the last frame given, for redraws between
+  // presents, as a picture of their own: unpacked into rows (640 bytes a
+  // row), its first row is row top, with the frame's colours and pointer
+  // (moved up by top). Black before the first frame.
+  machine::FrameView kept_rows(int top, int bottom, uint8_t* rows) const;
 
  private:
-  std::vector<uint8_t> pixels_;  // only for frames that keep no copy
-  machine::FrameView kept_;
+  std::vector<uint8_t> packed_;           // only for frames that keep no copy
+  const uint8_t* kept_packed_ = nullptr;  // the last frame's pixels, two a byte
+  machine::FrameView kept_;               // its colours and pointer
   bool known_ = false;
   std::vector<Area> areas_;
 };

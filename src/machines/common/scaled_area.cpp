@@ -22,12 +22,17 @@ void render_area_scaled(const machine::FrameView& frame, const Area& area, int s
   }
 }
 
+int shrunk_source_row(int dy, int height) { return dy * machine::screen_height / height; }
+
+void render_shrunk_line(const machine::FrameView& frame, int y, int width, uint32_t* line, uint32_t* out) {
+  constexpr int W = machine::screen_width;
+  render_area_to(frame, {0, y, W, y + 1}, line, std::size_t(W));
+  for (int dx = 0; dx < width; ++dx) out[dx] = line[std::size_t(dx * W / width)];
+}
+
 void render_shrunk_row(const machine::FrameView& frame, int width, int height, int dy, uint32_t* line,
                        uint32_t* out) {
-  constexpr int W = machine::screen_width;
-  const int sy = dy * machine::screen_height / height;
-  render_area_to(frame, {0, sy, W, sy + 1}, line, std::size_t(W));
-  for (int dx = 0; dx < width; ++dx) out[dx] = line[std::size_t(dx * W / width)];
+  render_shrunk_line(frame, shrunk_source_row(dy, height), width, line, out);
 }
 
 }  // namespace common

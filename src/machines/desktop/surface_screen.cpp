@@ -12,6 +12,8 @@ namespace {
 
 constexpr int W = machine::screen_width;
 constexpr int H = machine::screen_height;
+// Rows of the kept picture unpacked at a time for a redraw.
+constexpr int band_rows = common::ChangedAreas::tile_height;
 
 bool is_xrgb32(const SDL_Surface* s) {
   const SDL_PixelFormat* f = s->format;
@@ -27,7 +29,8 @@ uint32_t* row_of(SDL_Surface* s, int y, int x) {
 
 }  // namespace
 
-SurfaceScreen::SurfaceScreen(SDL_Window* window) : window_(window), line_(std::size_t(W)) {}
+SurfaceScreen::SurfaceScreen(SDL_Window* window)
+    : window_(window), line_(std::size_t(W)), band_(std::size_t(W) * band_rows) {}
 
 std::unique_ptr<SurfaceScreen> SurfaceScreen::open(SDL_Window* window) {
   // A plain framebuffer: asked otherwise, SDL would try OpenGL first.
@@ -63,11 +66,30 @@ void SurfaceScreen::present(const machine::FrameView& frame) {
 void SurfaceScreen::redraw() {
   stale_ = stale_ || surface_ == nullptr;
   if (surface() == nullptr) return;
-  whole_ = true;
-  draw(changed_.kept(), {{0, 0, W, H}});
+  draw_kept();
 }
 
-void SurfaceScreen::draw(const machine::FrameView& view, const std::vector<common::Area>& areas) {
+void SurfaceScreen::draw_kept() {
+  SDL_Surface* s = surface_;
+  const common::Placement p = common::place_screen(s->w, s->h);
+  if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
+  if (p.scale == 0) {
+    draw_shrunk(nullptr, s, p);
+  } else {
+    const std::size_t pitch = std::size_t(s->pitch) / 4;
+    for (int top = 0; top < H; top += band_rows) {
+      const int bottom = std::min(H, top + band_rows);
+      const machine::FrameView rows = changed_.kept_rows(top, bottom, band_.data());
+      common::render_area_scaled(rows, {0, 0, W, bottom - top}, p.scale, line_.data(),
+                                 row_of(s, p.y + top * p.scale, p.x), pitch);
+    }
+  }
+  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+  SDL_UpdateWindowSurface(window_);
+  whole_ = false;
+}
+
+void SurfaceScreen::draw(const machine::FrameView& frame, const std::vector<common::Area>& areas) {
   SDL_Surface* s = surface_;
   if (areas.empty() && !whole_) return;
   const common::Placement p = common::place_screen(s->w, s->h);
@@ -75,13 +97,13 @@ void SurfaceScreen::draw(const machine::FrameView& view, const std::vector<commo
   if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
   rects_.clear();
   if (scale == 0) {
-    draw_shrunk(view, s, p);
+    draw_shrunk(&frame, s, p);
     whole_ = true;
   } else {
     const std::size_t pitch = std::size_t(s->pitch) / 4;
     for (const common::Area& a : areas) {
       const int width = a.right - a.left;
-      common::render_area_scaled(view, a, scale, line_.data(),
+      common::render_area_scaled(frame, a, scale, line_.data(),
                                  row_of(s, p.y + a.top * scale, p.x + a.left * scale), pitch);
       rects_.push_back(
           SDL_Rect{p.x + a.left * scale, p.y + a.top * scale, width * scale, (a.bottom - a.top) * scale});
@@ -97,9 +119,15 @@ void SurfaceScreen::draw(const machine::FrameView& view, const std::vector<commo
 }
 
 // A window smaller than the screen: the whole picture, nearest pixel.
-void SurfaceScreen::draw_shrunk(const machine::FrameView& view, SDL_Surface* s, const common::Placement& p) {
-  for (int dy = 0; dy < p.height; ++dy)
-    common::render_shrunk_row(view, p.width, p.height, dy, line_.data(), row_of(s, p.y + dy, p.x));
+void SurfaceScreen::draw_shrunk(const machine::FrameView* frame, SDL_Surface* s, const common::Placement& p) {
+  for (int dy = 0; dy < p.height; ++dy) {
+    uint32_t* out = row_of(s, p.y + dy, p.x);
+    const int y = common::shrunk_source_row(dy, p.height);
+    if (frame != nullptr)
+      common::render_shrunk_line(*frame, y, p.width, line_.data(), out);
+    else
+      common::render_shrunk_line(changed_.kept_rows(y, y + 1, band_.data()), 0, p.width, line_.data(), out);
+  }
 }
 
 }  // namespace desktop

@@ -32,9 +32,11 @@ class SurfaceScreen : public KeptScreen {
   explicit SurfaceScreen(SDL_Window* window);
   // The surface to draw into; a new one is cleared to black and drawn whole.
   SDL_Surface* surface();
-  // view: the frame being presented, or the kept one for a redraw.
-  void draw(const machine::FrameView& view, const std::vector<common::Area>& areas);
-  void draw_shrunk(const machine::FrameView& view, SDL_Surface* s, const common::Placement& p);
+  void draw(const machine::FrameView& frame, const std::vector<common::Area>& areas);
+  // The kept picture, whole, a band of rows at a time.
+  void draw_kept();
+  // frame: the frame being presented, or nullptr for the kept picture.
+  void draw_shrunk(const machine::FrameView* frame, SDL_Surface* s, const common::Placement& p);
 
   SDL_Window* window_;
   SDL_Surface* surface_ = nullptr;
@@ -42,6 +44,7 @@ class SurfaceScreen : public KeptScreen {
   bool whole_ = true;  // the next update sends the whole surface
   common::ChangedAreas changed_;
   std::vector<uint32_t> line_;
+  std::vector<uint8_t> band_;  // rows of the kept picture, unpacked for a redraw
   std::vector<SDL_Rect> rects_;
 };
 

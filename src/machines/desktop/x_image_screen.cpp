@@ -14,6 +14,8 @@ constexpr int W = machine::screen_width;
 constexpr int H = machine::screen_height;
 // Pixels converted before each request: a 64 KB buffer.
 constexpr std::size_t strip_pixels = 16384;
+// Rows of the kept picture unpacked at a time for a redraw.
+constexpr int band_rows = common::ChangedAreas::tile_height;
 
 }  // namespace
 
@@ -70,6 +72,11 @@ XImageScreen::~XImageScreen() {
   if (x_ != nullptr && x_->gc != nullptr) XFreeGC(x_->display, x_->gc);
 }
 
+void XImageScreen::send() {
+  XFlush(x_->display);
+  tormeld_window_updated();
+}
+
 void XImageScreen::put(int width, int height, int x, int y) {
   XImage image{};
   image.width = width;
@@ -108,47 +115,60 @@ void XImageScreen::fill_borders(const common::Placement& p, int width, int heigh
 struct XImageScreen::X {};
 std::unique_ptr<XImageScreen> XImageScreen::open(SDL_Window*) { return nullptr; }
 XImageScreen::~XImageScreen() = default;
+void XImageScreen::send() { tormeld_window_updated(); }
 void XImageScreen::put(int, int, int, int) {}
 void XImageScreen::fill_borders(const common::Placement&, int, int) {}
 
 #endif
 
 XImageScreen::XImageScreen(SDL_Window* window, std::unique_ptr<X> x)
-    : window_(window), x_(std::move(x)), strip_(strip_pixels), line_(std::size_t(W)) {}
+    : window_(window),
+      x_(std::move(x)),
+      strip_(strip_pixels),
+      line_(std::size_t(W)),
+      band_(std::size_t(W) * band_rows) {}
 
 void XImageScreen::present(const machine::FrameView& frame) {
   if (frame.pixels == nullptr) return;
   draw(frame, changed_.next(frame));
 }
 
-void XImageScreen::redraw() {
-  whole_ = true;
-  draw(changed_.kept(), {});
-}
+void XImageScreen::redraw() { draw_kept(); }
 
-void XImageScreen::draw(const machine::FrameView& view, const std::vector<common::Area>& areas) {
+void XImageScreen::draw(const machine::FrameView& frame, const std::vector<common::Area>& areas) {
+  if (!whole_ && areas.empty()) return;
   int width = W, height = H;
   SDL_GetWindowSizeInPixels(window_, &width, &height);
   const common::Placement p = common::place_screen(width, height);
-  const int scale = p.scale;
-  if (whole_) {
-    fill_borders(p, width, height);
-    if (scale > 0)
-      put_area(view, {0, 0, W, H}, p, scale);
-    else
-      put_shrunk(view, p);
-    whole_ = false;
-  } else if (areas.empty()) {
-    return;
-  } else if (scale == 0) {
-    put_shrunk(view, p);
+  if (whole_) fill_borders(p, width, height);
+  if (p.scale == 0)
+    put_shrunk(&frame, p);
+  else if (whole_)
+    put_area(frame, {0, 0, W, H}, p, p.scale);
+  else
+    for (const common::Area& a : areas) put_area(frame, a, p, p.scale);
+  whole_ = false;
+  send();
+}
+
+void XImageScreen::draw_kept() {
+  int width = W, height = H;
+  SDL_GetWindowSizeInPixels(window_, &width, &height);
+  const common::Placement p = common::place_screen(width, height);
+  fill_borders(p, width, height);
+  if (p.scale == 0) {
+    put_shrunk(nullptr, p);
   } else {
-    for (const common::Area& a : areas) put_area(view, a, p, scale);
+    for (int top = 0; top < H; top += band_rows) {
+      const int bottom = std::min(H, top + band_rows);
+      const machine::FrameView rows = changed_.kept_rows(top, bottom, band_.data());
+      common::Placement at = p;
+      at.y += top * p.scale;
+      put_area(rows, {0, 0, W, bottom - top}, at, p.scale);
+    }
   }
-#if defined(TORMELD_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
-  XFlush(x_->display);
-#endif
-  tormeld_window_updated();
+  whole_ = false;
+  send();
 }
 
 void XImageScreen::put_area(const machine::FrameView& view, const common::Area& a, const common::Placement& p,
@@ -165,14 +185,19 @@ void XImageScreen::put_area(const machine::FrameView& view, const common::Area& 
 }
 
 // A window smaller than the screen: the whole picture, nearest pixel.
-void XImageScreen::put_shrunk(const machine::FrameView& view, const common::Placement& p) {
+void XImageScreen::put_shrunk(const machine::FrameView* frame, const common::Placement& p) {
   if (p.width <= 0 || p.height <= 0) return;
   const int rows = std::max(1, int(strip_pixels / std::size_t(p.width)));
   for (int top = 0; top < p.height; top += rows) {
     const int bottom = std::min(p.height, top + rows);
-    for (int dy = top; dy < bottom; ++dy)
-      common::render_shrunk_row(view, p.width, p.height, dy, line_.data(),
-                                &strip_[std::size_t(dy - top) * std::size_t(p.width)]);
+    for (int dy = top; dy < bottom; ++dy) {
+      uint32_t* out = &strip_[std::size_t(dy - top) * std::size_t(p.width)];
+      const int y = common::shrunk_source_row(dy, p.height);
+      if (frame != nullptr)
+        common::render_shrunk_line(*frame, y, p.width, line_.data(), out);
+      else
+        common::render_shrunk_line(changed_.kept_rows(y, y + 1, band_.data()), 0, p.width, line_.data(), out);
+    }
     put(p.width, bottom - top, p.x, p.y + top);
   }
 }

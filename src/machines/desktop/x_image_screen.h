@@ -30,20 +30,25 @@ class XImageScreen : public KeptScreen {
  private:
   struct X;  // the X library's handles
   XImageScreen(SDL_Window* window, std::unique_ptr<X> x);
-  // view: the frame being presented, or the kept one for a redraw.
-  void draw(const machine::FrameView& view, const std::vector<common::Area>& areas);
+  void draw(const machine::FrameView& frame, const std::vector<common::Area>& areas);
+  // The kept picture, whole, a band of rows at a time.
+  void draw_kept();
   void put_area(const machine::FrameView& view, const common::Area& area, const common::Placement& p,
                 int scale);
-  void put_shrunk(const machine::FrameView& view, const common::Placement& p);
+  // frame: the frame being presented, or nullptr for the kept picture.
+  void put_shrunk(const machine::FrameView* frame, const common::Placement& p);
   void fill_borders(const common::Placement& p, int width, int height);
   void put(int width, int height, int x, int y);
+  // The requests made go to the X server.
+  void send();
 
   SDL_Window* window_;
   std::unique_ptr<X> x_;
   common::ChangedAreas changed_;
   std::vector<uint32_t> strip_;
   std::vector<uint32_t> line_;
-  bool whole_ = true;  // the next present draws the window whole
+  std::vector<uint8_t> band_;  // rows of the kept picture, unpacked for a redraw
+  bool whole_ = true;          // the next present draws the window whole
 };
 
 }  // namespace desktop
