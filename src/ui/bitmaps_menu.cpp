@@ -91,32 +91,29 @@ void flash(Canvas& c) {
   for (int i = 0; i < 4; ++i) button(c, 458, tops[i], 528, bottoms[i], names[i], 519, lamps[i]);
 }
 
-const Canvas& menu_bar() {
-  static const Canvas bar = [] {
-    Canvas c(640, 80, art::face);
-    c.hline(0, 639, 0, art::white);
-    title_plate(c, {3, 255}, "GRAPH TYPES");
-    title_plate(c, {261, 371}, "SETTINGS");
-    title_plate(c, {377, 451}, "MIXER");
-    title_plate(c, {457, 529}, "FLASH");
-    title_plate(c, {535, 638}, "WINDOW");
-    c.fill(0, 14, 639, 15, art::shadow);
-    c.hline(0, 639, 16, art::white);
-    c.vline(0, 17, 79, art::white);
-    c.vline(639, 17, 79, art::shadow);
-    c.hline(1, 639, 79, art::shadow);
-    groove(c, 257);
-    groove(c, 373);
-    groove(c, 453);
-    groove(c, 531);
-    graph_types(c);
-    settings(c);
-    mixer(c);
-    flash(c);
-    c.fill(535, 18, 637, 79, art::black);
-    return c;
-  }();
-  return bar;
+Canvas menu_bar() {
+  Canvas c(640, 80, art::face);
+  c.hline(0, 639, 0, art::white);
+  title_plate(c, {3, 255}, "GRAPH TYPES");
+  title_plate(c, {261, 371}, "SETTINGS");
+  title_plate(c, {377, 451}, "MIXER");
+  title_plate(c, {457, 529}, "FLASH");
+  title_plate(c, {535, 638}, "WINDOW");
+  c.fill(0, 14, 639, 15, art::shadow);
+  c.hline(0, 639, 16, art::white);
+  c.vline(0, 17, 79, art::white);
+  c.vline(639, 17, 79, art::shadow);
+  c.hline(1, 639, 79, art::shadow);
+  groove(c, 257);
+  groove(c, 373);
+  groove(c, 453);
+  groove(c, 531);
+  graph_types(c);
+  settings(c);
+  mixer(c);
+  flash(c);
+  c.fill(535, 18, 637, 79, art::black);
+  return c;
 }
 
 const void* lamp_image(int centre) {
@@ -137,10 +134,23 @@ const void* track_piece() {
   return art::keep(c.image());
 }
 
+// The bar's two images; the bar itself is not kept.
+struct MenuImages {
+  const void* top;
+  const void* bottom;
+};
+
+MenuImages menu_images() {
+  const Canvas bar = menu_bar();
+  return {art::keep(bar.image(0, 0, 640, 48)), art::keep(bar.image(0, 48, 640, 32))};
+}
+
+const MenuImages menu = menu_images();
+
 }  // namespace
 
-const void* const meny_del1 = art::keep(menu_bar().image(0, 0, 640, 48));
-const void* const meny_del2 = art::keep(menu_bar().image(0, 48, 640, 32));
+const void* const meny_del1 = menu.top;
+const void* const meny_del2 = menu.bottom;
 const void* const red_button = lamp_image(art::lamp_red);
 const void* const white_button = lamp_image(art::face);
 const void* const pic_button = knob();
