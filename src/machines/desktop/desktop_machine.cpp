@@ -33,8 +33,10 @@ std::unique_ptr<DesktopMachine> DesktopMachine::create(const Setup& setup, std::
   // Closing the window is one request (its close event), not a second one through SDL_QUIT.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // The program reads keys, never composed text: the X input method need not
-  // load the locale's compose table (half a megabyte), unless the user names one.
+  // load the locale's compose table (half a megabyte) nor look for an input
+  // method server, unless the user names them.
   setenv("XCOMPOSEFILE", "/dev/null", 0);
+  setenv("XMODIFIERS", "@im=none", 0);
   std::unique_ptr<DesktopMachine> m(new DesktopMachine());
   if (!m->wake_pipe_.open(error) || !m->stop_pipe_.open(error)) return nullptr;
   m->window_ = Window::open(error, setup.scale);
