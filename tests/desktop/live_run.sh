@@ -363,18 +363,34 @@ has_tone() {
     'BEGIN { exit !(tone > 2 * base) }'
 }
 
+# Whether shot NAME shows the tone alone: its bar and, as the tests judge it,
+# fewer than 40 lit rows in the centre column of each bar far from 1000 Hz
+# (bars 1-4 and 11-14; bar b spans columns 5 + 45 (b - 1) and the 40 after).
+tone_settled() {
+  local k=${2:-1} bar lit background
+  has_tone "$1" "$k" || return 1
+  background=$("$convert" "$work/$1.png" -format "%[pixel:p{$((2 * k)),$((300 * k))}]" info: 2>/dev/null) || return 1
+  for bar in 1 2 3 4 11 12 13 14; do
+    lit=$("$convert" "$work/$1.png" -crop "1x$((360 * k))+$(((25 + 45 * (bar - 1)) * k))+$((90 * k))" +repage \
+      -fill black -opaque "$background" -fill white +opaque black -colorspace gray \
+      -format "%[fx:round(mean * h / $k)]" info: 2>/dev/null) || return 1
+    ((lit < 40)) || return 1
+  done
+}
+
 # wait_for_tone NAME [SCALE]: shoots NAME until it shows the tone (at most
 # 15 s): capture can take a while to deliver while the frames already run in
 # silence. The shot is taken again a second later, when the bars have settled
-# after the onset.
+# after the onset, and again (for at most 4 s more) while a splash shows: a
+# capture stall on a loaded machine is silence in the tone for a moment.
 wait_for_tone() {
-  local tries=0
+  local tries=0 settle=0
   while ((tries++ < 60)); do
     alive || return 1
     if shot "$1" && has_tone "$1" "${2:-1}"; then
       sleep 1
-      shot "$1"
-      return
+      while shot "$1" && ! tone_settled "$1" "${2:-1}" && ((settle++ < 8)); do sleep 0.5; done
+      return 0
     fi
     sleep 0.25
   done
