@@ -14,6 +14,7 @@
 #include "machines/common/pointer.h"
 #include "machines/common/redraw_rows.h"
 #include "machines/common/render_frame.h"
+#include "machines/common/scaled_area.h"
 
 namespace {
 
@@ -173,8 +174,31 @@ TEST(ChangedAreas, KeptPictureFollowsRandomFramesThatKeepTheirOwnCopy) {
     }
     machine::pack_pixels(frame.pixels, presented.data(), N);
     // A redraw from what is kept shows the picture drawn, in bands of any height.
-    for (int band_rows : {16, 7, H}) ASSERT_EQ(redrawn_in_bands(changed, band_rows), kept) << band_rows;
+    for (int band_rows : {16, 7, 1, H}) ASSERT_EQ(redrawn_in_bands(changed, band_rows), kept) << band_rows;
   });
+}
+
+// A window smaller than the screen redraws each of its rows from the one
+// screen row it shows.
+TEST(ChangedAreas, AShrunkRedrawFromKeptRowsShowsTheShrunkFrame) {
+  FrameSource source;
+  std::mt19937 rng(9);
+  for (uint8_t& p : source.pixels) p = uint8_t(rng() % 16);
+  source.view.pointer_visible = true;
+  source.view.pointer_x = 300;
+  source.view.pointer_y = 231;
+  common::ChangedAreas changed;
+  changed.next(source.frame(false));
+  constexpr int width = 500, height = 333;
+  std::vector<uint32_t> line(W), from_frame(width), from_kept(width);
+  std::vector<uint8_t> row(W);
+  for (int dy = 0; dy < height; ++dy) {
+    common::render_shrunk_row(source.view, width, height, dy, line.data(), from_frame.data());
+    const int y = common::shrunk_source_row(dy, height);
+    common::render_shrunk_line(changed.kept_rows(y, y + 1, row.data()), 0, width, line.data(),
+                               from_kept.data());
+    ASSERT_EQ(from_kept, from_frame) << "row " << dy;
+  }
 }
 
 TEST(ChangedAreas, BeforeAnyFrameTheKeptPictureIsBlack) {
