@@ -193,8 +193,8 @@ TEST(ChangedAreas, AShrunkRedrawFromKeptRowsShowsTheShrunkFrame) {
   std::vector<uint32_t> line(W), from_frame(width), from_kept(width);
   std::vector<uint8_t> row(W);
   for (int dy = 0; dy < height; ++dy) {
-    common::render_shrunk_row(source.view, width, height, dy, line.data(), from_frame.data());
     const int y = common::shrunk_source_row(dy, height);
+    common::render_shrunk_line(source.view, y, width, line.data(), from_frame.data());
     common::render_shrunk_line(changed.kept_rows(y, y + 1, row.data()), 0, width, line.data(),
                                from_kept.data());
     ASSERT_EQ(from_kept, from_frame) << "row " << dy;

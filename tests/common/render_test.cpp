@@ -49,7 +49,7 @@ TEST(ShrunkRow, TakesTheNearestScreenPixel) {
   view.pixels = pixels.data();
   for (int i = 0; i < 16; ++i) view.colours[i][2] = uint8_t(i * 4);
   std::vector<uint32_t> line(640), row(320);
-  common::render_shrunk_row(view, 320, 240, 10, line.data(), row.data());
+  common::render_shrunk_line(view, common::shrunk_source_row(10, 240), 320, line.data(), row.data());
   for (int dx = 0; dx < 320; ++dx)
     EXPECT_EQ(row[std::size_t(dx)], 0xFF000000u | common::widen_channel(uint8_t((2 * dx + 20) % 16 * 4)))
         << dx;

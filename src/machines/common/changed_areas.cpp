@@ -101,7 +101,7 @@ void add_areas(const Band& band, std::vector<Area>& areas) {
 
 }  // namespace
 
-ChangedAreas::ChangedAreas() = default;
+ChangedAreas::ChangedAreas() : band_(std::size_t(W) * kept_band_rows) {}
 
 const std::vector<Area>& ChangedAreas::next(const machine::FrameView& frame) {
   areas_.clear();
@@ -164,6 +164,10 @@ machine::FrameView ChangedAreas::kept_rows(int top, int bottom, uint8_t* rows) c
   else
     machine::unpack_pixels(kept_packed_ + std::size_t(top) * machine::packed_row_bytes, rows, pixels);
   return view;
+}
+
+machine::FrameView ChangedAreas::kept_band(int top, int bottom) {
+  return kept_rows(top, std::min(bottom, top + kept_band_rows), band_.data());
 }
 
 }  // namespace common

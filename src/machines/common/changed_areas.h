@@ -34,6 +34,10 @@ class ChangedAreas {
   // row), its first row is row top, with the frame's colours and pointer
   // (moved up by top). Black before the first frame.
   machine::FrameView kept_rows(int top, int bottom, uint8_t* rows) const;
+  // The same into a buffer of ours, for at most kept_band_rows rows; the view
+  // holds until the next call.
+  static constexpr int kept_band_rows = tile_height;
+  machine::FrameView kept_band(int top, int bottom);
 
  private:
   std::vector<uint8_t> packed_;           // only for frames that keep no copy
@@ -41,6 +45,7 @@ class ChangedAreas {
   machine::FrameView kept_;               // its colours and pointer
   bool known_ = false;
   std::vector<Area> areas_;
+  std::vector<uint8_t> band_;  // kept rows unpacked for a redraw
 };
 
 }  // namespace common

@@ -30,9 +30,4 @@ void render_shrunk_line(const machine::FrameView& frame, int y, int width, uint3
   for (int dx = 0; dx < width; ++dx) out[dx] = line[std::size_t(dx * W / width)];
 }
 
-void render_shrunk_row(const machine::FrameView& frame, int width, int height, int dy, uint32_t* line,
-                       uint32_t* out) {
-  render_shrunk_line(frame, shrunk_source_row(dy, height), width, line, out);
-}
-
 }  // namespace common

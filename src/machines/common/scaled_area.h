@@ -15,12 +15,9 @@ namespace common {
 void render_area_scaled(const machine::FrameView& frame, const Area& area, int scale, uint32_t* line,
                         uint32_t* out, std::size_t pitch);
 
-// Row dy of the screen shrunk to width x height pixels (nearest pixel) into
-// out (width pixels); line holds one screen row (640 pixels).
-void render_shrunk_row(const machine::FrameView& frame, int width, int height, int dy, uint32_t* line,
-                       uint32_t* out);
-// The same in two steps: the screen row that row dy of a picture height
-// rows high shows, and row y of a frame shrunk to width pixels.
+// The screen shrunk to width x height pixels (nearest pixel): the screen row
+// that row dy shows, and row y of a frame shrunk to width pixels into out;
+// line holds one screen row (640 pixels).
 int shrunk_source_row(int dy, int height);
 void render_shrunk_line(const machine::FrameView& frame, int y, int width, uint32_t* line, uint32_t* out);
 

@@ -12,8 +12,6 @@ namespace {
 
 constexpr int W = machine::screen_width;
 constexpr int H = machine::screen_height;
-// Rows of the kept picture unpacked at a time for a redraw.
-constexpr int band_rows = common::ChangedAreas::tile_height;
 
 bool is_xrgb32(const SDL_Surface* s) {
   const SDL_PixelFormat* f = s->format;
@@ -29,8 +27,7 @@ uint32_t* row_of(SDL_Surface* s, int y, int x) {
 
 }  // namespace
 
-SurfaceScreen::SurfaceScreen(SDL_Window* window)
-    : window_(window), line_(std::size_t(W)), band_(std::size_t(W) * band_rows) {}
+SurfaceScreen::SurfaceScreen(SDL_Window* window) : window_(window), line_(std::size_t(W)) {}
 
 std::unique_ptr<SurfaceScreen> SurfaceScreen::open(SDL_Window* window) {
   // A plain framebuffer: asked otherwise, SDL would try OpenGL first.
@@ -77,9 +74,9 @@ void SurfaceScreen::draw_kept() {
     draw_shrunk(nullptr, s, p);
   } else {
     const std::size_t pitch = std::size_t(s->pitch) / 4;
-    for (int top = 0; top < H; top += band_rows) {
-      const int bottom = std::min(H, top + band_rows);
-      const machine::FrameView rows = changed_.kept_rows(top, bottom, band_.data());
+    for (int top = 0; top < H; top += common::ChangedAreas::kept_band_rows) {
+      const int bottom = std::min(H, top + common::ChangedAreas::kept_band_rows);
+      const machine::FrameView rows = changed_.kept_band(top, bottom);
       common::render_area_scaled(rows, {0, 0, W, bottom - top}, p.scale, line_.data(),
                                  row_of(s, p.y + top * p.scale, p.x), pitch);
     }
@@ -126,7 +123,7 @@ void SurfaceScreen::draw_shrunk(const machine::FrameView* frame, SDL_Surface* s,
     if (frame != nullptr)
       common::render_shrunk_line(*frame, y, p.width, line_.data(), out);
     else
-      common::render_shrunk_line(changed_.kept_rows(y, y + 1, band_.data()), 0, p.width, line_.data(), out);
+      common::render_shrunk_line(changed_.kept_band(y, y + 1), 0, p.width, line_.data(), out);
   }
 }
 

@@ -44,7 +44,6 @@ class SurfaceScreen : public KeptScreen {
   bool whole_ = true;  // the next update sends the whole surface
   common::ChangedAreas changed_;
   std::vector<uint32_t> line_;
-  std::vector<uint8_t> band_;  // rows of the kept picture, unpacked for a redraw
   std::vector<SDL_Rect> rects_;
 };
 

@@ -14,8 +14,6 @@ constexpr int W = machine::screen_width;
 constexpr int H = machine::screen_height;
 // Pixels converted before each request: a 64 KB buffer.
 constexpr std::size_t strip_pixels = 16384;
-// Rows of the kept picture unpacked at a time for a redraw.
-constexpr int band_rows = common::ChangedAreas::tile_height;
 
 }  // namespace
 
@@ -122,11 +120,7 @@ void XImageScreen::fill_borders(const common::Placement&, int, int) {}
 #endif
 
 XImageScreen::XImageScreen(SDL_Window* window, std::unique_ptr<X> x)
-    : window_(window),
-      x_(std::move(x)),
-      strip_(strip_pixels),
-      line_(std::size_t(W)),
-      band_(std::size_t(W) * band_rows) {}
+    : window_(window), x_(std::move(x)), strip_(strip_pixels), line_(std::size_t(W)) {}
 
 void XImageScreen::present(const machine::FrameView& frame) {
   if (frame.pixels == nullptr) return;
@@ -159,9 +153,9 @@ void XImageScreen::draw_kept() {
   if (p.scale == 0) {
     put_shrunk(nullptr, p);
   } else {
-    for (int top = 0; top < H; top += band_rows) {
-      const int bottom = std::min(H, top + band_rows);
-      const machine::FrameView rows = changed_.kept_rows(top, bottom, band_.data());
+    for (int top = 0; top < H; top += common::ChangedAreas::kept_band_rows) {
+      const int bottom = std::min(H, top + common::ChangedAreas::kept_band_rows);
+      const machine::FrameView rows = changed_.kept_band(top, bottom);
       common::Placement at = p;
       at.y += top * p.scale;
       put_area(rows, {0, 0, W, bottom - top}, at, p.scale);
@@ -196,7 +190,7 @@ void XImageScreen::put_shrunk(const machine::FrameView* frame, const common::Pla
       if (frame != nullptr)
         common::render_shrunk_line(*frame, y, p.width, line_.data(), out);
       else
-        common::render_shrunk_line(changed_.kept_rows(y, y + 1, band_.data()), 0, p.width, line_.data(), out);
+        common::render_shrunk_line(changed_.kept_band(y, y + 1), 0, p.width, line_.data(), out);
     }
     put(p.width, bottom - top, p.x, p.y + top);
   }

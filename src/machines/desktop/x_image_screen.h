@@ -47,8 +47,7 @@ class XImageScreen : public KeptScreen {
   common::ChangedAreas changed_;
   std::vector<uint32_t> strip_;
   std::vector<uint32_t> line_;
-  std::vector<uint8_t> band_;  // rows of the kept picture, unpacked for a redraw
-  bool whole_ = true;          // the next present draws the window whole
+  bool whole_ = true;  // the next present draws the window whole
 };
 
 }  // namespace desktop
