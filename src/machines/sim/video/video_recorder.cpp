@@ -1,7 +1,6 @@
 #include "machines/sim/video/video_recorder.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "machines/video/background_writer.h"
 
@@ -96,11 +95,7 @@ void VideoRecorder::fed_sound_until(uint64_t sample_end) {
   fed_sent_ += n;
 }
 
-void VideoRecorder::abandon() {
-  writer_.reset();
-  std::error_code ec;
-  std::filesystem::remove(plan_.path, ec);
-}
+void VideoRecorder::abandon() { writer_.reset(); }
 
 bool VideoRecorder::finish(std::string& error) {
   progress_.end();
@@ -112,6 +107,7 @@ bool VideoRecorder::finish(std::string& error) {
     std::string reason;
     if (error_.empty() && !writer_->finish(reason)) fail(reason);
   }
+  if (!error_.empty()) abandon();
   error = error_;
   return error_.empty();
 }
