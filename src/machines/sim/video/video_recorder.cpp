@@ -1,6 +1,7 @@
 #include "machines/sim/video/video_recorder.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "machines/video/background_writer.h"
 
@@ -80,6 +81,9 @@ void VideoRecorder::file_sound_until(uint64_t frame_end) {
       file_ended_ = true;
       return;
     }
+    // As the analysis reads them: a sample that is no number is silence.
+    std::replace_if(
+        buffer_.begin(), buffer_.begin() + got * channels, [](float v) { return !std::isfinite(v); }, 0.0f);
     std::string error;
     if (!writer_->add_audio(buffer_.data(), static_cast<std::size_t>(got), error)) return fail(error);
     file_sent_ += static_cast<uint64_t>(got);
