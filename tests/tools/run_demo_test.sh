@@ -13,7 +13,15 @@ cleanup() {
 }
 trap cleanup EXIT
 failed=0
-check() { if ! eval "$1"; then echo "FAIL ($2): $1" >&2; failed=1; fi; }
+fail() { echo "FAIL ($1): $2" >&2; failed=1; }
+# check RUN TOP...: the settings are in out/run/ and the checkout's top holds TOP alone.
+check() {
+  local run=$1 top
+  shift
+  [[ -f $work/out/run/TORMELD.INI ]] || fail "$run" "no out/run/TORMELD.INI"
+  top=$(ls -A "$work" | tr '\n' ' ')
+  [[ $top == "$* " ]] || fail "$run" "the checkout's top holds: $top"
+}
 
 mkdir -p "$work/tools"
 cp "$source_dir/tools/run-demo" "$work/tools/"
@@ -21,9 +29,8 @@ cp "$source_dir/tools/run-demo" "$work/tools/"
 # Headless: shots under out/shots, settings under out/run.
 env -u DISPLAY -u WAYLAND_DISPLAY TORMELD_BUILD_DIR="$build_dir" "$work/tools/run-demo" >"$work/.out" 2>&1 ||
   { cat "$work/.out"; echo "FAIL: headless run" >&2; exit 1; }
-check '[[ -f $work/out/run/TORMELD.INI ]]' headless
-check '[[ -s $work/out/shots/frame-430.png ]]' headless
-check '[[ $(ls -A "$work") == $(printf "%s\n" .out out tools) ]]' headless
+check headless .out out tools
+[[ -s $work/out/shots/frame-430.png ]] || fail headless "no out/shots/frame-430.png"
 
 if command -v Xvfb >/dev/null; then
   rm -rf "$work/out"
@@ -36,8 +43,7 @@ if command -v Xvfb >/dev/null; then
     DISPLAY=:$number SDL_AUDIODRIVER=dummy TORMELD_BUILD_DIR="$build_dir" timeout 60 \
       "$work/tools/run-demo" --script "$work/.answer" >"$work/.out" 2>&1 || { cat "$work/.out"; failed=1; }
     rm -f "$work/.displayfd"
-    check '[[ -f $work/out/run/TORMELD.INI ]]' window
-    check '[[ $(ls -A "$work") == $(printf "%s\n" .answer .out out tools) ]]' window
+    check window .answer .out out tools
   else
     echo "Xvfb did not start: the window run is not checked" >&2
   fi
