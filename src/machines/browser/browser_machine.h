@@ -32,6 +32,7 @@ class BrowserMachine : public machine::Machine {
   bool keys_possible() override { return true; }
   void present(const machine::FrameView& frame) override;
   uint64_t refresh_interval_us() override;
+  std::string_view wait_prompt() override { return machine::key_wait_prompt; }
   bool open_capture(machine::AudioSink* sink, std::string& error) override;
   void close_capture() override;
   void frame_done(const machine::FrameReport& report, const machine::FrameView& frame) override;

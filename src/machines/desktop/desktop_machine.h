@@ -44,6 +44,7 @@ class DesktopMachine : public machine::Machine {
   bool keys_possible() override;
   void present(const machine::FrameView& frame) override;
   uint64_t refresh_interval_us() override;
+  std::string_view wait_prompt() override { return machine::key_wait_prompt; }
   bool open_capture(machine::AudioSink* sink, std::string& error) override;
   void close_capture() override;
   // SDL's audio hung in a call that never returned: the process should end

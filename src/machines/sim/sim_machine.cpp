@@ -182,6 +182,10 @@ void SimMachine::present(const machine::FrameView& frame) {
   write_pending_shots(frame);
 }
 
+std::string_view SimMachine::wait_prompt() {
+  return setup_.view != nullptr ? machine::key_wait_prompt : std::string_view{};
+}
+
 uint64_t SimMachine::refresh_interval_us() {
   if (!pending_shots_.empty()) return live_refresh_floor_us;
   return setup_.view != nullptr ? setup_.view->refresh_interval_us() : 0;

@@ -57,6 +57,8 @@ class SimMachine : public machine::Machine {
   bool keys_possible() override;
   void present(const machine::FrameView& frame) override;
   uint64_t refresh_interval_us() override;
+  // The prompt where a user sees the page: with a live view only.
+  std::string_view wait_prompt() override;
   bool open_capture(machine::AudioSink* sink, std::string& error) override;
   void close_capture() override;
   void frame_begun() override;
