@@ -18,6 +18,8 @@
 
 namespace {
 
+using testing_support::write_wav;
+
 namespace fs = std::filesystem;
 using testing_support::run_program;
 using testing_support::run_sim;
@@ -39,27 +41,6 @@ fs::path tool(const std::string& name) {
     if (tool("ffprobe").empty() || tool("ffmpeg").empty())                     \
       GTEST_SKIP() << "ffprobe and ffmpeg are needed to read the videos back"; \
   } while (0)
-
-// A 16-bit WAV of interleaved samples.
-void write_wav(const fs::path& file, const std::vector<int16_t>& samples, int rate, int channels) {
-  std::ofstream out(file, std::ios::binary);
-  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
-  out.write("RIFF", 4);
-  u32(36 + bytes);
-  out.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);
-  u16(static_cast<uint16_t>(channels));
-  u32(static_cast<uint32_t>(rate));
-  u32(static_cast<uint32_t>(rate * channels * 2));
-  u16(static_cast<uint16_t>(channels * 2));
-  u16(16);
-  out.write("data", 4);
-  u32(bytes);
-  out.write(reinterpret_cast<const char*>(samples.data()), bytes);
-}
 
 // 1 kHz at half scale for `seconds`, starting at each of `starts` (samples at 22050 Hz).
 std::vector<int16_t> bursts(std::size_t length, const std::vector<std::size_t>& starts, double seconds) {
