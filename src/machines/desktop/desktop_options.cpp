@@ -53,6 +53,8 @@ bool parse_desktop_options(const std::vector<std::string>& args, DesktopOptions&
       options.list_devices = true;
     } else if (name == "--fullscreen") {
       options.fullscreen = true;
+    } else if (name == "--auto-sensitivity") {
+      options.auto_sensitivity = true;
     } else if (name == "--scale") {
       if (!parse_scale(value, options.scale)) {
         error =
@@ -89,6 +91,8 @@ std::string desktop_usage() {
          "                      (default: the monitor of the default output)\n"
          "  --fullscreen        start fullscreen (F11 or Alt+Enter toggles)\n"
          "  --scale N           open the window at N times 640 x 480 (1 to 8)\n"
+         "  --auto-sensitivity  press Up and Down as the music needs: Down soon while\n"
+         "                      the loudest bar pins at the top, Up after 4 s low\n"
          "  --version           print the version\n"
          "  --help              print this help\n"
          "\n"

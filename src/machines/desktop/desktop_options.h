@@ -14,6 +14,7 @@ struct DesktopOptions {
   bool version = false;
   bool list_devices = false;
   bool fullscreen = false;
+  bool auto_sensitivity = false;
   int scale = 0;  // 0: the largest whole scale that fits the screen
   CaptureChoice capture;
 };
