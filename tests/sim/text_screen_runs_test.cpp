@@ -28,12 +28,8 @@ std::vector<uint8_t> rgb_of_shot(const std::string& path) {
 
 // The rows of text in a 640 x 480 PNG shot (any pixel that is not black is lit).
 std::vector<std::string> text_in_shot(const std::string& path) {
-  png_image image = {};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) || image.width != 640) return {};
+  const std::vector<uint8_t> rgb = rgb_of_shot(path);
+  if (rgb.empty()) return {};
   return testing_support::read_text_page([&](int x, int y) {
     const uint8_t* p = &rgb[(static_cast<std::size_t>(y) * 640 + x) * 3];
     return p[0] != 0 || p[1] != 0 || p[2] != 0;
