@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
   desktop::DesktopMachine::Setup setup;
   setup.scale = options.scale;
   setup.fullscreen = options.fullscreen;
+  setup.auto_sensitivity = options.auto_sensitivity;
   setup.capture = options.capture;
   bool invisible = false;
   std::unique_ptr<desktop::DesktopMachine> desktop_machine =

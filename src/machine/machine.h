@@ -34,6 +34,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace machine {
 
@@ -42,6 +43,8 @@ constexpr int screen_height = 480;
 constexpr uint64_t forever = UINT64_MAX;
 // Samples a second of every capture, microphone and aux alike.
 constexpr int capture_rate = 22050;
+// What a machine that shows the text page to a user says while a key is awaited.
+constexpr std::string_view key_wait_prompt = "Press a key or click to continue.";
 
 // One input event. Key codes follow DOS: a character code 1..255, or 256 + scan
 // code for extended keys (F1 315, Up 328, Left 331, Right 333, Down 336,
@@ -127,6 +130,10 @@ class Machine {
   virtual void present(const FrameView& frame) = 0;
   // 0 when nothing is shown in real time (headless): presenting is then skipped.
   virtual uint64_t refresh_interval_us() = 0;
+  // The machine's own line under the text page while the program waits for a
+  // key after printing (key_wait_prompt where a user sees the page; empty for
+  // none). It is in the presented picture only: not on the page, not printed.
+  virtual std::string_view wait_prompt() { return {}; }
 
   // Start delivering capture_rate Hz 16-bit audio to the sink; false with a
   // reason on failure. Rules 8, 9, 10.

@@ -21,7 +21,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
-from tormeld_page import PCM_ERROR, SETTINGS_MESSAGE, Failure, Run, check  # noqa: E402
+from tormeld_page import KEY_WAIT_PROMPT, PCM_ERROR, SETTINGS_MESSAGE, Failure, Run, check  # noqa: E402
 
 # Screen pixels of the menu bar's mode buttons.
 MODE_BUTTONS = [  # (mode, x, y)
@@ -321,6 +321,8 @@ def group_text(args, work, site):
         rows = run.text_rows_on_canvas()
         print("first visit: text rows", rows)
         check(rows == [0, 1, 2, 3], f"the missing-file message is not on the canvas (text rows {rows})")
+        check(run.prompt_on_canvas(), "no prompt under the page while the message waits")
+        check(not run.console_has(KEY_WAIT_PROMPT), "the prompt went into the program's output")
         run.click_screen(320, 240)  # a click answers the key wait
         run.wait_printed(PCM_ERROR)
         b.wait_for("window.tormeld.state === 'ended'", timeout=30)
@@ -329,7 +331,38 @@ def group_text(args, work, site):
         check(rows == [0, 1, 2, 3, 4], f"the capture error is not on the canvas under the message (text rows {rows})")
 
 
-GROUPS = {"tones": group_tones, "input": group_input, "pixels": group_pixels, "settings": group_settings,
+def group_first(args, work, site):
+    """A first visit answered by a click on the graph: the click is used up
+    (no colour cycles); with ?auto a loud tone brings the bars below the top."""
+    wav = os.path.join(work, "loud.wav")
+    make_wav(wav, "20", "sine", "1000", "vol", "0.9")
+    for query in ("", "?auto"):
+        with browser(work, wav) as b:
+            run = Run(b, site)
+            run.open_page(query)
+            run.click_start()
+            run.wait_printed(SETTINGS_MESSAGE)
+            time.sleep(0.3)
+            run.click_screen(320, 240)  # on the bars once the menu bar is up
+            b.wait_for("window.tormeld.frame > 0", timeout=30)
+            run.frames_after(5)
+            bars = run.value("palette[2]")
+            print(f"first visit{query}: bar colour {bars}")
+            check(bars == [0, 0, 255], f"the answering click cycled the bar colour from blue to {bars}")
+            time.sleep(3)
+            ys = run.value("ys")
+            bands = run.collect("bands", 20)
+            pinned = sum(1 for f in bands if min(f) <= 100)
+            print(f"after 3 s{query}: ys {ys}, {pinned} of 20 frames pinned")
+            if query:
+                check(ys > 1 and pinned <= 2, f"?auto: step {ys}, {pinned} of 20 frames pinned")
+            else:
+                check(ys == 1, f"without ?auto the step moved to {ys}")
+            b.key("Escape", key_code=27)
+            b.wait_for("window.tormeld.state === 'ended'", timeout=20)
+
+
+GROUPS = {"first": group_first, "tones": group_tones, "input": group_input, "pixels": group_pixels, "settings": group_settings,
           "refused": group_refused, "text": group_text}
 
 _site_port = None

@@ -400,8 +400,11 @@ wait_for_tone() {
 
 # Whether shot NAME shows a short message on the text page: ink in its first
 # row, black above it and below its fifth row (a fading picture is not).
+# The text page: its first row lit, the rows below it black, and the window's
+# prompt under the page (rows 448 to 463) while the program waits for a key.
 shows_text() {
-  [[ $(mean "$1" 640x40+0+0) == 0 && $(mean "$1" 640x360+0+120) == 0 && $(mean "$1" 640x16+0+40) != 0 ]]
+  [[ $(mean "$1" 640x40+0+0) == 0 && $(mean "$1" 640x320+0+120) == 0 && $(mean "$1" 640x16+0+40) != 0 &&
+    $(mean "$1" 640x16+0+448) != 0 ]]
 }
 
 # Shoots NAME until it shows the text page (at most 15 s).

@@ -101,6 +101,14 @@ std::vector<std::string> text_of(const Shot& shot) {
   return testing_support::read_text_page([&](int x, int y) { return shot.at(x, y) != 0; });
 }
 
+// The line the window adds under the text page (its top at row 448).
+std::string prompt_of(const Shot& shot) {
+  if (!shot.valid() || shot.width != W || shot.height != H) return {};
+  constexpr int shift = 448 - 40;  // read as the page's first row
+  return testing_support::read_text_page(
+      [&](int x, int y) { return y + shift < H && shot.at(x, y + shift) != 0; })[0];
+}
+
 // Share of the screen's pixels that show the closing picture at full brightness.
 double closing_picture_share(const Shot& shot) {
   std::optional<pc::Picture> picture = pc::read_picture_file(std::string(TORMELD_BUILD_DIR) + "/kvimo2.dat");
@@ -411,8 +419,16 @@ TEST(LiveDesktop, FirstRunShowsTheMissingFileMessageAndAClickAnswersIt) {
   EXPECT_EQ(rows[0], "Error opening input file: TORMELD.INI, Now using defaults...")
       << testing_support::joined(rows);
   EXPECT_EQ(rows[3], "'save' in the menu.");
+  EXPECT_EQ(rows[4], "") << "the prompt is not on the page";
+  EXPECT_EQ(prompt_of(run.shot("message")), "Press a key or click to continue.");
   EXPECT_EQ(run.value("waiting"), "1");
-  expect_tone_bars(run.shot("running"), "after the click");
+  const Shot running = run.shot("running");
+  expect_tone_bars(running, "after the click");
+  // The click (on the bars once the menu bar is up) was used up by the wait:
+  // the bars keep the first colour choice's blue.
+  int blue = 0;
+  for (int y = 90; y < 450; ++y) blue += running.at(bar_centre(8), y) == 0x0000FFu;
+  EXPECT_GT(blue, 30) << "the answering click cycled the bar colour";
   expect_clean_exit(run);
   EXPECT_NE(run.read("tormeld.out").find("Error opening input file: TORMELD.INI"), std::string::npos)
       << "the message goes to standard output as well";

@@ -21,7 +21,7 @@ TEST(DesktopOptions, ParsesEachOptionInBothForms) {
   const Case cases[] = {
       {{},
        [](const DesktopOptions& o) {
-         return !o.help && !o.fullscreen && o.scale == 0 && o.capture.mic.empty();
+         return !o.help && !o.fullscreen && !o.auto_sensitivity && o.scale == 0 && o.capture.mic.empty();
        }},
       {{"--help"}, [](const DesktopOptions& o) { return o.help; }},
       {{"--version"}, [](const DesktopOptions& o) { return o.version; }},
@@ -29,6 +29,7 @@ TEST(DesktopOptions, ParsesEachOptionInBothForms) {
       {{"--fullscreen", "--scale", "3"},
        [](const DesktopOptions& o) { return o.fullscreen && o.scale == 3; }},
       {{"--scale=8"}, [](const DesktopOptions& o) { return o.scale == 8; }},
+      {{"--auto-sensitivity"}, [](const DesktopOptions& o) { return o.auto_sensitivity; }},
       {{"--mic", "Monitor of Speakers"},
        [](const DesktopOptions& o) { return o.capture.mic == "Monitor of Speakers"; }},
       {{"--aux=USB Mic"},

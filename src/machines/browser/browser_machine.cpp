@@ -236,6 +236,12 @@ void BrowserMachine::close_capture() {
 
 void BrowserMachine::frame_done(const machine::FrameReport& report, const machine::FrameView& frame) {
   page::report_frame(++frames_, report, frame);
+  if (!auto_sensitivity_on_) return;
+  if (const int key = auto_sensitivity_.key_after(report)) {
+    machine::Event press;
+    press.key = key;
+    push_event(press);
+  }
 }
 
 }  // namespace browser

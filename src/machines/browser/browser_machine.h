@@ -12,6 +12,7 @@
 
 #include "machine/machine.h"
 #include "machines/browser/rate_converter.h"
+#include "machines/common/auto_sensitivity.h"
 #include "machines/common/redraw_rows.h"
 
 namespace browser {
@@ -32,9 +33,13 @@ class BrowserMachine : public machine::Machine {
   bool keys_possible() override { return true; }
   void present(const machine::FrameView& frame) override;
   uint64_t refresh_interval_us() override;
+  std::string_view wait_prompt() override { return machine::key_wait_prompt; }
   bool open_capture(machine::AudioSink* sink, std::string& error) override;
   void close_capture() override;
   void frame_done(const machine::FrameReport& report, const machine::FrameView& frame) override;
+
+  // Presses Up and Down as the bars need (common::AutoSensitivity).
+  void set_auto_sensitivity(bool on) { auto_sensitivity_on_ = on; }
 
   // From the page's input callbacks.
   void push_event(const machine::Event& event);
@@ -62,6 +67,8 @@ class BrowserMachine : public machine::Machine {
   std::vector<uint8_t> rgba_;
   common::RedrawRows redraw_rows_;
   uint64_t frames_ = 0;
+  bool auto_sensitivity_on_ = false;
+  common::AutoSensitivity auto_sensitivity_;
 };
 
 }  // namespace browser

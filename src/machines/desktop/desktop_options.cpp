@@ -61,6 +61,8 @@ bool parse_desktop_options(const std::vector<std::string>& args, DesktopOptions&
         return false;
       }
       options.dir = value;
+    } else if (name == "--auto-sensitivity") {
+      options.auto_sensitivity = true;
     } else if (name == "--scale") {
       if (!parse_scale(value, options.scale)) {
         error =
@@ -105,6 +107,8 @@ std::string desktop_usage() {
          "  --dir DIR           run in DIR (must exist): TORMELD.INI is read and written there\n"
          "  --config-home       keep TORMELD.INI in $XDG_CONFIG_HOME/tormeld (default\n"
          "                      ~/.config/tormeld), created if missing; the desktop entry's way\n"
+         "  --auto-sensitivity  press Up and Down as the music needs: Down soon while\n"
+         "                      the loudest bar pins at the top, Up after 4 s low\n"
          "  --version           print the version\n"
          "  --help              print this help\n"
          "\n"

@@ -17,6 +17,7 @@ struct DesktopOptions {
   int scale = 0;             // 0: the largest whole scale that fits the screen
   std::string dir;           // --dir: the working directory (TORMELD.INI's folder)
   bool config_home = false;  // --config-home: the user's configuration folder instead
+  bool auto_sensitivity = false;
   CaptureChoice capture;
 };
 

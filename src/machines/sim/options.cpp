@@ -68,6 +68,7 @@ constexpr FlagOption flag_options[] = {
     {"--no-mouse", &Options::no_mouse},
     {"--no-mixer", &Options::no_mixer},
     {"--graphics-fail", &Options::graphics_fail},
+    {"--auto-sensitivity", &Options::auto_sensitivity},
 };
 
 struct TextOption {
@@ -171,6 +172,8 @@ Runs TORMELD on a simulated PC whose clock moves only while the program waits.
   --alloc-fail N      make the Nth farmalloc of the run fail
   --pclog FILE|-      log what the program asks of the PC, one line each
   --frame-delay MS    add MS virtual milliseconds to each processed frame
+  --auto-sensitivity  press Up and Down as the music needs: Down soon while
+                      the loudest bar pins at the top, Up after 4 s low
   --video FILE        write every frame and the sound into a video file:
                       .mp4 (H.264 + AAC), .webm (VP9 + Opus) or .mkv
                       (lossless RGB H.264 + FLAC); the run lasts as long as

@@ -32,6 +32,7 @@ struct Options {
   int alloc_fail = 0;  // the Nth farmalloc fails (0 = none)
   std::string pclog;   // "-" = standard output
   uint64_t frame_delay_ms = 0;
+  bool auto_sensitivity = false;
   VideoOptions video;
   bool help = false;
 };

@@ -114,6 +114,7 @@ bool prepare_run(const Options& options, const fs::path& start_dir, PreparedRun&
   run.setup.frames = options.frames;
   run.setup.trace_cols = options.trace_cols;
   run.setup.paced = options.paced || options.window;
+  run.setup.auto_sensitivity = options.auto_sensitivity;
   run.setup.frame_delay_us = options.frame_delay_ms * 1000;
   return true;
 }
