@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -58,6 +59,8 @@ bool devices_offered(const desktop::CaptureChoice& choice) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file size limit fails with EFBIG and is reported.
+  std::signal(SIGXFSZ, SIG_IGN);
   desktop::DesktopOptions options;
   std::string error;
   if (!desktop::parse_desktop_options(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
