@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,8 @@ int enter_settings_folder(const desktop::DesktopOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file size limit fails with EFBIG and is reported.
+  std::signal(SIGXFSZ, SIG_IGN);
   desktop::DesktopOptions options;
   std::string error;
   if (!desktop::parse_desktop_options(std::vector<std::string>(argv + 1, argv + argc), options, error)) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,19 +83,30 @@ class Output {
   }
   bool active() const { return file_ != nullptr; }
   void line(std::string_view text) {
+    errno = 0;
     std::fwrite(text.data(), 1, text.size(), file_);
     if (text.empty() || text.back() != '\n') std::fputc('\n', file_);
     if (!owned_) std::fflush(file_);
+    if (std::ferror(file_) && failure_ == 0) failure_ = errno;
     // Nobody reads any more (a closed pipe): the run ends as after a quit request.
     if (std::ferror(file_) && errno == EPIPE && !machine::quit_requested()) machine::request_quit();
   }
   // False with a reason when something could not be written.
   bool close(std::string& error) {
     if (file_ == nullptr) return true;
+    errno = 0;
     bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
-    if (owned_ && std::fclose(file_) != 0) ok = false;
+    if (!ok && failure_ == 0) failure_ = errno;
+    errno = 0;
+    if (owned_ && std::fclose(file_) != 0) {
+      ok = false;
+      if (failure_ == 0) failure_ = errno;
+    }
     file_ = nullptr;
-    if (!ok) error = "could not write all of '" + (owned_ ? name_ : std::string("standard output")) + "'";
+    if (!ok) {
+      error = "could not write all of '" + (owned_ ? name_ : std::string("standard output")) + "'";
+      if (failure_ != 0) error += std::string(": ") + std::strerror(failure_);
+    }
     return ok;
   }
 
@@ -103,6 +115,7 @@ class Output {
   bool owned_ = false;
   bool created_ = false;
   std::string name_;
+  int failure_ = 0;  // errno of the first failed write
 };
 
 #ifdef TORMELD_SIM_WINDOW
@@ -150,6 +163,8 @@ void configure_pc(const sim::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file size limit fails with EFBIG and is reported.
+  std::signal(SIGXFSZ, SIG_IGN);
   sim::Options options;
   std::string error;
   if (!sim::parse_options(std::vector<std::string>(argv + 1, argv + argc), options, error))

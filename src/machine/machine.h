@@ -155,7 +155,7 @@ bool installed();
 uint64_t installation();
 
 // Quit requests: window close, SIGINT, SIGTERM, SIGHUP, or a machine's own end
-// of run. install_signal_handlers also ignores SIGPIPE.
+// of run. install_signal_handlers also ignores SIGPIPE and SIGXFSZ.
 // From the first request on, key reads answer Escape and held buttons read
 // released. A second request while the first is being served ends the process.
 void request_quit();

@@ -1,9 +1,12 @@
 // tormeld-sim --video, read back with FFmpeg's own ffprobe and ffmpeg.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/video_helpers.h"
@@ -281,7 +286,6 @@ TEST(VideoOptions, BadValuesWriteNothing) {
   if (!TORMELD_VIDEO_BUILT) GTEST_SKIP() << "built without video output";
   ScratchDir dir;
   write_wav(dir / "in.wav", bursts(22050, {0}, 0.1), 22050, 1);
-  write_wav(dir / "empty.wav", {}, 22050, 1);
   const std::string out = (dir / "out.mp4").string();
   const std::vector<std::vector<std::string>> cases = {
       {"--video", (dir / "out.avi").string()},
@@ -303,8 +307,12 @@ TEST(VideoOptions, BadValuesWriteNothing) {
       {"--video-scale", "2"},
       {"--video", out, "--trace", out},
       {"--video", out, "--shot", "5:" + out},
-      {"--video", out, "--mic", (dir / "empty.wav").string()},
       {"--video", out, "--pclog", "/proc/tormeld-no-such-file"},  // refused only when opened
+      // Values are shown escaped, on one line.
+      {"--video", out, "--video-preset", "x\x1b]0;owned\x07\n"},
+      {"--video", out, "--video-fit", "1\x1b[2J\n2"},
+      {"--video", out, "--mic", "a\x1b]0;owned\x07\nb.wav"},
+      {"--mic", "a\x1b]0;owned\x07\nb.wav"},
   };
   for (const auto& extra : cases) {
     std::vector<std::string> args = {"--mic", (dir / "in.wav").string(), "--dir", dir.path().string()};
@@ -315,6 +323,7 @@ TEST(VideoOptions, BadValuesWriteNothing) {
     EXPECT_EQ(r.status, 2) << shown << r.err;
     EXPECT_EQ(r.err.rfind("tormeld-sim: ", 0), 0u) << shown << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << shown << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << shown << r.err;
     for (const char* name : {"out.mp4", "out.webm", "out.mkv", "out.avi"})
       EXPECT_FALSE(dir.exists(name)) << shown;
   }
@@ -392,6 +401,96 @@ TEST(VideoFrames, Mp4PlaysToItsEndInChromium) {
   EXPECT_EQ(played.status, 0) << played.out << played.err;
   EXPECT_NE(played.out.find("\"ended\": true"), std::string::npos) << played.out;
   EXPECT_NE(played.out.find("\"w\": 1280, \"h\": 960"), std::string::npos) << played.out;
+}
+
+}  // namespace
+
+namespace {
+
+// Runs tormeld-sim with `bytes` coming through a pipe named by the argument
+// "PIPE" (as `--mic <(cat FILE)` gives it).
+testing_support::SimResult run_with_pipe(const std::string& bytes, std::vector<std::string> args) {
+  std::signal(SIGPIPE, SIG_IGN);  // the run may stop reading early
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  ::fcntl(fds[0], F_SETFD, 0);  // the run inherits the reading end alone
+  for (std::string& a : args)
+    if (a == "PIPE") a = "/dev/fd/" + std::to_string(fds[0]);
+  std::thread writer([fd = fds[1], &bytes] {
+    for (std::size_t done = 0; done < bytes.size();) {
+      ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  });
+  auto r = run_sim(args);
+  ::close(fds[0]);
+  writer.join();
+  return r;
+}
+
+std::string flac_of(const fs::path& file, const std::vector<int16_t>& samples, int rate, int channels) {
+  SF_INFO info = {};
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+  SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
+  if (out == nullptr) throw std::runtime_error("cannot write a FLAC file");
+  sf_write_short(out, samples.data(), static_cast<sf_count_t>(samples.size()));
+  sf_close(out);
+  return testing_support::slurp(file);
+}
+
+// The --mic file read through a pipe: once with --video (kept in a temporary
+// file for the run's length, the track and the analysis), as it comes without.
+TEST(VideoFrames, AMicPipeIsReadWhole) {
+  REQUIRE_VIDEO();
+  ScratchDir dir;
+  const std::vector<int16_t> mono = bursts(40 * 512 + 100, {3000}, 0.3);
+  write_wav(dir / "in.wav", mono, 22050, 1);
+  const std::string wav = testing_support::slurp(dir / "in.wav");
+  std::vector<int16_t> stereo;
+  for (int16_t v : bursts(44100, {1000}, 0.3)) stereo.insert(stereo.end(), {v, static_cast<int16_t>(v / 2)});
+  const std::string flac = flac_of(dir / "in.flac", stereo, 44100, 2);
+  const std::string base = dir.path().string();
+
+  auto r = run_with_pipe(wav, {"--mic", "PIPE", "--dir", base, "--video", base + "/w.mkv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(sound(dir / "w.mkv", 22050, 1), mono) << "the file's samples exactly";
+  EXPECT_EQ(frame_times(dir / "w.mkv", "v").size(), 41u) << "the file sets the run's length";
+
+  r = run_with_pipe(flac, {"--mic", "PIPE", "--dir", base, "--video", base + "/f.mp4"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(stream_field(dir / "f.mp4", "a", "channels"), "2");
+  EXPECT_EQ(frame_times(dir / "f.mp4", "v").size(), 44u);
+
+  // Without --video the trace is the one the file itself gives.
+  r = run_with_pipe(wav, {"--mic", "PIPE", "--dir", base, "--frames", "30", "--trace", base + "/p.jsonl"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = run_sim(
+      {"--mic", (dir / "in.wav").string(), "--dir", base, "--frames", "30", "--trace", base + "/f.jsonl"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dir.read("p.jsonl"), dir.read("f.jsonl"));
+}
+
+// A sound file without samples is silence, with --video or without; the run
+// lasts as with a generator.
+TEST(VideoFrames, AnEmptySoundFileIsSilence) {
+  REQUIRE_VIDEO();
+  ScratchDir dir;
+  write_wav(dir / "empty.wav", {}, 44100, 2);
+  const std::string base = dir.path().string();
+  auto r =
+      run_sim({"--mic", base + "/empty.wav", "--dir", base, "--frames", "20", "--trace", base + "/t.jsonl"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(testing_support::lines_of(dir.read("t.jsonl")).size(), 20u);
+  r = run_sim({"--mic", base + "/empty.wav", "--dir", base, "--frames", "20", "--video", base + "/e.mp4"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(frame_times(dir / "e.mp4", "v").size(), 20u);
+  std::vector<int16_t> track = sound(dir / "e.mp4", 22050, 1);
+  EXPECT_GT(track.size(), 19u * 512);
+  EXPECT_EQ(std::count(track.begin(), track.end(), int16_t{0}), static_cast<long>(track.size()));
 }
 
 }  // namespace

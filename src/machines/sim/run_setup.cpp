@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "machines/sim/file_clash.h"
+#include "machines/sim/sound_file.h"
 
 namespace sim {
 
@@ -77,7 +78,23 @@ std::vector<RunFile> run_files(const Options& options, const fs::path& start_dir
 
 bool prepare_run(const Options& options, const fs::path& start_dir, PreparedRun& run, std::string& error) {
   std::string reason;
-  run.setup.mic = make_source(options.mic, reason);
+  // --video reads the --mic file more than once: for the run's length, the
+  // sound track and the analysis.
+  const fs::path mic = absolute_from(start_dir, options.mic);
+  if (!options.video.file.empty() && !options.mic.empty() && !names_generator(options.mic) &&
+      reads_once(mic)) {
+    std::error_code ec;
+    fs::path folder = fs::temp_directory_path(ec);
+    if (ec) folder = "/tmp";
+    run.mic_spool = spool(mic, options.mic, spool_limit, folder, reason);
+    if (!run.mic_spool) {
+      error = "--mic: " + reason;
+      return false;
+    }
+    run.setup.mic = open_sound_file(run.mic_spool->path(), options.mic, reason);
+  } else {
+    run.setup.mic = make_source(options.mic, reason);
+  }
   if (!run.setup.mic) {
     error = "--mic: " + reason;
     return false;

@@ -33,6 +33,11 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const VideoPlan& plan, std::s
   return std::unique_ptr<VideoRecorder>(new VideoRecorder(plan, std::move(writer), sound));
 }
 
+std::unique_ptr<VideoRecorder> VideoRecorder::over(const VideoPlan& plan,
+                                                   std::unique_ptr<video::Writer> writer) {
+  return std::unique_ptr<VideoRecorder>(new VideoRecorder(plan, std::move(writer), nullptr));
+}
+
 VideoRecorder::VideoRecorder(const VideoPlan& plan, std::unique_ptr<video::Writer> writer, SNDFILE* sound)
     : plan_(plan), writer_(std::move(writer)), sound_(sound), progress_(plan.total_frames) {}
 
@@ -61,6 +66,8 @@ void VideoRecorder::fed(const int16_t* mic, const int16_t* aux, std::size_t n) {
     int v = mic[i] + (mix ? aux[i] : 0);
     fed_.push_back(static_cast<float>(std::clamp(v, -32768, 32767)) / 32768.0f);
   }
+  // Every later frame shows a block after these samples: the track stays in step.
+  if (fed_.size() > max_held_samples) send_fed(fed_.size());
 }
 
 void VideoRecorder::sound_until(uint64_t block_end) {
@@ -92,7 +99,10 @@ void VideoRecorder::file_sound_until(uint64_t frame_end) {
 
 void VideoRecorder::fed_sound_until(uint64_t sample_end) {
   if (sample_end <= fed_sent_) return;
-  std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(sample_end - fed_sent_, fed_.size()));
+  send_fed(static_cast<std::size_t>(std::min<uint64_t>(sample_end - fed_sent_, fed_.size())));
+}
+
+void VideoRecorder::send_fed(std::size_t n) {
   std::string error;
   if (!writer_->add_audio(fed_.data(), n, error)) return fail(error);
   fed_.erase(fed_.begin(), fed_.begin() + static_cast<std::ptrdiff_t>(n));
