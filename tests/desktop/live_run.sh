@@ -8,7 +8,7 @@
 #
 # SCENARIO: escape | sigterm | aux | resize | terminal | no-server | device-lost |
 #           close | close-wm | first-run | pick-mic | pick-aux | fullscreen |
-#           fullscreen-wm | pipewire | pipewire-stuck | pipewire-restart
+#           fullscreen-wm | pipewire | pipewire-stuck | pipewire-restart | twins
 # WORKDIR:  an empty scratch directory; tormeld runs there and the results land
 #           there: report (key=value lines), *.png screenshots and *.rgb raw
 #           640x480 RGB dumps of them, tormeld.out / tormeld.err.
@@ -86,6 +86,29 @@ start_pulse() {
     sleep 0.05
   done
   route_tone "$mode"
+}
+
+# start_pulse_twins: two null sinks described alike ("Twin"), the second of
+# them the default output and the only one the tone plays into; the default
+# source is the monitor of the silent sink "quiet".
+start_pulse_twins() {
+  command -v pulseaudio >/dev/null && command -v pactl >/dev/null || skip "PulseAudio is not installed"
+  pulseaudio --daemonize=no --exit-idle-time=-1 -n --load=module-native-protocol-unix \
+    --load="module-null-sink sink_name=quiet sink_properties=device.description=Quiet" \
+    --load="module-null-sink sink_name=twin_a sink_properties=device.description=Twin" \
+    --load="module-null-sink sink_name=twin_b sink_properties=device.description=Twin" \
+    --log-target="file:$XDG_RUNTIME_DIR/pulse.log" >/dev/null 2>&1 &
+  pulse_pid=$!
+  pids+=($pulse_pid)
+  local tries=0
+  until timeout 2 pactl info >/dev/null 2>&1; do
+    ((++tries > 100)) && skip "PulseAudio did not start"
+    sleep 0.05
+  done
+  set_default sink twin_b
+  set_default source quiet.monitor
+  timeout 5 pactl load-module module-sine sink=twin_b frequency=1000 >/dev/null ||
+    fail "PulseAudio did not load module-sine"
 }
 
 # route_tone [mic|aux|other]: mic: the tone plays into the default sink "test"
@@ -474,6 +497,17 @@ case $scenario in
     else
       kill -TERM "$tormeld_pid"
     fi
+    wait_for_exit 20
+    ;;
+  twins)
+    start_x
+    start_pulse_twins
+    timeout 10 "$tormeld" --list-devices >"$work/devices.txt" 2>"$work/devices.err"
+    note list_status $?
+    write_settings
+    start_analyser
+    wait_for_tone bars
+    xdotool key --window "$wid" Escape
     wait_for_exit 20
     ;;
   cover)
