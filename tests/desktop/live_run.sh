@@ -90,13 +90,16 @@ start_pulse() {
 
 # start_pulse_twins: two null sinks described alike ("Twin"), the second of
 # them the default output and the only one the tone plays into; the default
-# source is the monitor of the silent sink "quiet".
+# source is the monitor of the silent sink "quiet". A third sink's description
+# is a terminal's title sequence (ESC ] 0 ; owned BEL).
 start_pulse_twins() {
   command -v pulseaudio >/dev/null && command -v pactl >/dev/null || skip "PulseAudio is not installed"
+  local hostile=$'\e]0;owned\a'
   pulseaudio --daemonize=no --exit-idle-time=-1 -n --load=module-native-protocol-unix \
     --load="module-null-sink sink_name=quiet sink_properties=device.description=Quiet" \
     --load="module-null-sink sink_name=twin_a sink_properties=device.description=Twin" \
     --load="module-null-sink sink_name=twin_b sink_properties=device.description=Twin" \
+    --load="module-null-sink sink_name=hostile sink_properties=device.description=$hostile" \
     --log-target="file:$XDG_RUNTIME_DIR/pulse.log" >/dev/null 2>&1 &
   pulse_pid=$!
   pids+=($pulse_pid)
