@@ -4,7 +4,7 @@ with a fake microphone playing sound files made with sox.
 
     browser_test.py GROUP --site DIR --sim TORMELD_SIM
 
-GROUP is one of: tones, input, pixels, settings, refused, text. Exit status 0 when
+GROUP is one of: tones, rates, input, pixels, settings, refused, text. Exit status 0 when
 every check passed, 1 on a failure, 77 when chromium or the browser build
 cannot be had here."""
 
@@ -85,6 +85,39 @@ def group_tones(args, work, site):
         check(worst <= BAND_TOLERANCE, f"{name}: bands differ from tormeld-sim's by {worst} rows")
         if "silence" not in name:
             check(min(expected) < 300, f"{name}: no band lit in tormeld-sim's run")
+
+
+CAPTURE_RATES = [8000, 11025, 16000, 22050, 44100, 48000]
+FRAME_RATE = 22050 / 512  # one frame a block, whatever the capture rate
+FRAME_RATE_TOLERANCE = 3  # frames a second, over the measured span
+MEASURE_S = 4
+
+
+def group_rates(args, work, site):
+    """Frames a second over a few seconds at several capture rates, and the
+    1000 Hz tone in the same band as at 22050 Hz."""
+    wav = os.path.join(work, "tone.wav")
+    make_wav(wav, "30", "sine", "1000", "vol", "0.5")
+    lit = {}
+    for rate in CAPTURE_RATES:
+        with browser(work, wav) as b:
+            run = Run(b, site)
+            run.open_page(f"?rate={rate}")
+            run.start()
+            run.frames_after(20)
+            check(run.value("sample_rate") == rate, f"asked for {rate} Hz, captured at {run.value('sample_rate')} Hz")
+            f0, t0 = b.evaluate("[window.tormeld.frame, performance.now()]")
+            time.sleep(MEASURE_S)
+            f1, t1 = b.evaluate("[window.tormeld.frame, performance.now()]")
+            fps = (f1 - f0) / ((t1 - t0) / 1000)
+            bands = run.collect("bands", 30)
+            got = [statistics.median(f[k] for f in bands) for k in range(14)]
+            lit[rate] = min(range(14), key=lambda k: got[k])
+            print(f"{rate} Hz: {fps:.1f} frames a second, band {lit[rate] + 1} lit ({got[lit[rate]]})")
+            check(abs(fps - FRAME_RATE) <= FRAME_RATE_TOLERANCE,
+                  f"{rate} Hz: {fps:.1f} frames a second, not {FRAME_RATE:.1f}")
+            check(got[lit[rate]] < 300, f"{rate} Hz: the tone lit no band ({got})")
+    check(len(set(lit.values())) == 1, f"the tone lit different bands at different rates: {lit}")
 
 
 KEYS = [  # (what, key presses, field, expected value)
@@ -329,8 +362,8 @@ def group_text(args, work, site):
         check(rows == [0, 1, 2, 3, 4], f"the capture error is not on the canvas under the message (text rows {rows})")
 
 
-GROUPS = {"tones": group_tones, "input": group_input, "pixels": group_pixels, "settings": group_settings,
-          "refused": group_refused, "text": group_text}
+GROUPS = {"tones": group_tones, "rates": group_rates, "input": group_input, "pixels": group_pixels,
+          "settings": group_settings, "refused": group_refused, "text": group_text}
 
 _site_port = None
 
