@@ -65,18 +65,15 @@ start_x() {
 }
 
 # --- private PulseAudio with a null sink playing a 1000 Hz tone ----------------
-# start_pulse [aux|other]: by default the tone plays into the default sink
-# "test" and the default source is that sink's monitor (the microphone hears
-# the tone). With aux the default source is the monitor of a second, silent
-# sink, so the tone reaches tormeld only through the default output's monitor.
-start_pulse() {
-  local mode=${1:-mic}
+# pulse_with_sinks NAME=DESCRIPTION...: a private PulseAudio with those null
+# sinks, once it answers.
+pulse_with_sinks() {
   command -v pulseaudio >/dev/null && command -v pactl >/dev/null || skip "PulseAudio is not installed"
-  tone_player=server
-  pulseaudio --daemonize=no --exit-idle-time=-1 -n --load=module-native-protocol-unix \
-    --load="module-null-sink sink_name=test sink_properties=device.description=Speakers" \
-    --load="module-null-sink sink_name=quiet sink_properties=device.description=Quiet" \
-    --load="module-null-sink sink_name=other sink_properties=device.description=Other" \
+  local sink loads=()
+  for sink in "$@"; do
+    loads+=(--load="module-null-sink sink_name=${sink%%=*} sink_properties=device.description=${sink#*=}")
+  done
+  pulseaudio --daemonize=no --exit-idle-time=-1 -n --load=module-native-protocol-unix "${loads[@]}" \
     --log-target="file:$XDG_RUNTIME_DIR/pulse.log" >/dev/null 2>&1 &
   pulse_pid=$!
   pids+=($pulse_pid)
@@ -85,7 +82,16 @@ start_pulse() {
     ((++tries > 100)) && skip "PulseAudio did not start"
     sleep 0.05
   done
-  route_tone "$mode"
+}
+
+# start_pulse [aux|other]: by default the tone plays into the default sink
+# "test" and the default source is that sink's monitor (the microphone hears
+# the tone). With aux the default source is the monitor of a second, silent
+# sink, so the tone reaches tormeld only through the default output's monitor.
+start_pulse() {
+  tone_player=server
+  pulse_with_sinks test=Speakers quiet=Quiet other=Other
+  route_tone "${1:-mic}"
 }
 
 # start_pulse_twins: two null sinks described alike ("Twin"), the second of
@@ -93,21 +99,7 @@ start_pulse() {
 # source is the monitor of the silent sink "quiet". A third sink's description
 # is a terminal's title sequence (ESC ] 0 ; owned BEL).
 start_pulse_twins() {
-  command -v pulseaudio >/dev/null && command -v pactl >/dev/null || skip "PulseAudio is not installed"
-  local hostile=$'\e]0;owned\a'
-  pulseaudio --daemonize=no --exit-idle-time=-1 -n --load=module-native-protocol-unix \
-    --load="module-null-sink sink_name=quiet sink_properties=device.description=Quiet" \
-    --load="module-null-sink sink_name=twin_a sink_properties=device.description=Twin" \
-    --load="module-null-sink sink_name=twin_b sink_properties=device.description=Twin" \
-    --load="module-null-sink sink_name=hostile sink_properties=device.description=$hostile" \
-    --log-target="file:$XDG_RUNTIME_DIR/pulse.log" >/dev/null 2>&1 &
-  pulse_pid=$!
-  pids+=($pulse_pid)
-  local tries=0
-  until timeout 2 pactl info >/dev/null 2>&1; do
-    ((++tries > 100)) && skip "PulseAudio did not start"
-    sleep 0.05
-  done
+  pulse_with_sinks quiet=Quiet twin_a=Twin twin_b=Twin hostile=$'\e]0;owned\a'
   set_default sink twin_b
   set_default source quiet.monitor
   timeout 5 pactl load-module module-sine sink=twin_b frequency=1000 >/dev/null ||
