@@ -3,7 +3,10 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "machines/desktop/audio_devices.h"
 #include "machines/desktop/desktop_machine.h"
 #include "machines/desktop/desktop_options.h"
+#include "machines/desktop/settings_folder.h"
 #include "pc/console.h"
 #include "pc/programs.h"
 #include "pc/runtime.h"
@@ -56,6 +60,22 @@ bool devices_offered(const desktop::CaptureChoice& choice) {
   return false;
 }
 
+// Moves into the folder that holds TORMELD.INI. The status to exit with when that fails, else 0.
+int enter_settings_folder(const desktop::DesktopOptions& options) {
+  std::string folder = options.dir, error;
+  if (options.config_home) {
+    folder = desktop::config_home_folder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), error);
+    if (folder.empty() || !desktop::make_private_folder(folder, error)) {
+      std::fprintf(stderr, "tormeld: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  if (folder.empty() || chdir(folder.c_str()) == 0) return 0;
+  std::fprintf(stderr, "tormeld: cannot enter the folder '%s': %s\n", common::printable(folder).c_str(),
+               std::strerror(errno));
+  return options.config_home ? 1 : bad_usage;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,6 +95,7 @@ int main(int argc, char** argv) {
   }
   if (options.list_devices) return list_devices();
   if (!devices_offered(options.capture)) end_now(bad_usage);
+  if (int status = enter_settings_folder(options); status != 0) end_now(status);
 
   // Before SDL starts, so that SIGINT and SIGTERM stay ours.
   machine::install_signal_handlers();

@@ -8,7 +8,8 @@
 #
 # SCENARIO: escape | sigterm | aux | resize | terminal | no-server | device-lost |
 #           close | close-wm | first-run | pick-mic | pick-aux | fullscreen |
-#           fullscreen-wm | pipewire | pipewire-stuck | pipewire-restart | twins
+#           fullscreen-wm | pipewire | pipewire-stuck | pipewire-restart |
+#           settings-folders | twins
 # WORKDIR:  an empty scratch directory; tormeld runs there and the results land
 #           there: report (key=value lines), *.png screenshots and *.rgb raw
 #           640x480 RGB dumps of them, tormeld.out / tormeld.err.
@@ -247,7 +248,7 @@ write_settings() {
 # ends it should this script be killed before its trap runs.
 start_tormeld() {
   tormeld_start=(start_tormeld "$@")
-  (cd "$work" && exec "$tormeld" "$@" </dev/null >"$work/tormeld.out" 2>"$work/tormeld.err") &
+  (cd "${tormeld_cwd:-$work}" && exec "$tormeld" "$@" </dev/null >"$work/tormeld.out" 2>"$work/tormeld.err") &
   tormeld_pid=$!
   (sleep 150; kill -KILL "$tormeld_pid") >/dev/null 2>&1 &
   pids+=($! $tormeld_pid)
@@ -707,6 +708,35 @@ case $scenario in
     wait_for_tone back
     xdotool key --window "$wid" Escape
     wait_for_exit 30
+    ;;
+  settings-folders)
+    # Started as the desktop entry starts it, from a folder of its own: a first
+    # run whose settings land in XDG_CONFIG_HOME; then --dir names the folder.
+    start_x
+    start_pulse
+    mkdir -p "$work/launch" "$work/chosen" || fail "mkdir"
+    export XDG_CONFIG_HOME=$work/config
+    tormeld_cwd=$work/launch
+    exec_line=$(sed -n 's/^Exec=tormeld//p' "$(dirname "$0")/../../packaging/tormeld.desktop")
+    # shellcheck disable=SC2086 # the entry's options, split as the desktop splits them
+    start_tormeld $exec_line
+    find_window
+    wait_for_text message || fail "no text appeared"
+    xdotool mousemove --window "$wid" 300 300 click 1
+    wait_for_frames running || fail "no frames after the click ($(grep '^status=' "$report"))"
+    xdotool key --window "$wid" Escape
+    wait_for_exit 20
+    note home_status "$(sed -n 's/^status=//p' "$report" | tail -1)"
+    note home_mode "$(stat -c %a "$work/config/tormeld" 2>/dev/null)"
+    [[ -f $work/config/tormeld/TORMELD.INI ]] && note home_lines "$(wc -l <"$work/config/tormeld/TORMELD.INI")"
+    write_settings
+    sed -i 's/^Graph type: 1$/Graph type: 3/' "$work/TORMELD.INI"
+    mv "$work/TORMELD.INI" "$work/chosen/"
+    start_analyser --dir "$work/chosen"
+    xdotool key --window "$wid" Escape
+    wait_for_exit 20
+    note chosen_graph "$(sed -n 's/^Graph type: //p' "$work/chosen/TORMELD.INI")"
+    note launch_files "$(ls -A "$work/launch" | wc -l)"
     ;;
   *) fail "unknown scenario $scenario" ;;
 esac

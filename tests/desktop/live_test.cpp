@@ -434,6 +434,20 @@ TEST(LiveDesktop, FirstRunShowsTheMissingFileMessageAndAClickAnswersIt) {
       << "the message goes to standard output as well";
 }
 
+// Started the desktop entry's way, tormeld keeps its settings in the user's
+// configuration folder, made private on first use; --dir names a folder; the
+// folder it was started from stays empty.
+TEST(LiveDesktop, SettingsLandInTheFolderTheStartChose) {
+  RUN_LIVE(run, "settings-folders");
+  EXPECT_EQ(run.value("home_status"), "0") << run.read("tormeld.err");
+  EXPECT_EQ(run.value("home_mode"), "700");
+  EXPECT_EQ(run.value("home_lines"), "14");
+  EXPECT_EQ(run.value("chosen_graph"), "3") << "the settings in --dir are read and written back";
+  EXPECT_EQ(run.value("launch_files"), "0");
+  EXPECT_EQ(run.value("exited"), "1") << "tormeld did not end";
+  EXPECT_EQ(run.value("status"), "0") << run.read("tormeld.err");
+}
+
 // The tone plays into a sink that is neither default: only the device chosen
 // on the command line hears it, as Mic or as Aux.
 TEST(LiveDesktop, ChosenDevicesHearASecondSinksMonitor) {

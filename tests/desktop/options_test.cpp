@@ -36,6 +36,10 @@ TEST(DesktopOptions, ParsesEachOptionInBothForms) {
       {{"--aux", "none"}, [](const DesktopOptions& o) { return o.capture.aux_off && o.capture.aux.empty(); }},
       {{"--aux", "none", "--aux", "Quiet"},
        [](const DesktopOptions& o) { return !o.capture.aux_off && o.capture.aux == "Quiet"; }},
+      {{}, [](const DesktopOptions& o) { return o.dir.empty() && !o.config_home; }},
+      {{"--dir", "/tmp/a b"}, [](const DesktopOptions& o) { return o.dir == "/tmp/a b" && !o.config_home; }},
+      {{"--dir=music"}, [](const DesktopOptions& o) { return o.dir == "music"; }},
+      {{"--config-home"}, [](const DesktopOptions& o) { return o.config_home && o.dir.empty(); }},
   };
   for (const Case& c : cases) {
     DesktopOptions options;
@@ -59,6 +63,10 @@ TEST(DesktopOptions, RefusesWithOneClearLine) {
       {{"--scale", "9"}, "--scale needs a whole number from 1 to 8, not '9'"},
       {{"--scale", "2x"}, "--scale needs a whole number from 1 to 8, not '2x'"},
       {{"--fullscreen=yes"}, "option --fullscreen takes no value"},
+      {{"--dir"}, "option --dir needs a value"},
+      {{"--dir="}, "option --dir needs a folder"},
+      {{"--config-home=/tmp"}, "option --config-home takes no value"},
+      {{"--config-home", "--dir", "."}, "--dir and --config-home both choose the settings folder; give one"},
       // What the command line holds is escaped, never sent to the terminal raw.
       {{"\x1b]0;owned\x07"}, "unknown option '\\x1b]0;owned\\x07' (see tormeld --help)"},
       {{"--x\x1b[2J=1"}, "option --x\\x1b[2J takes no value"},

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/video_helpers.h"
 #include "support/sim_run.h"
 
 namespace {
@@ -22,44 +23,14 @@ namespace fs = std::filesystem;
 using testing_support::run_program;
 using testing_support::run_sim;
 using testing_support::ScratchDir;
+using video_tests::decode;
+using video_tests::probe;
+using video_tests::sound;
+using video_tests::stream_field;
+using video_tests::tool;
+using video_tests::write_wav;
 
 constexpr double block_seconds = 512.0 / 22050.0;
-
-fs::path tool(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "/usr/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');)
-    if (!dir.empty() && access((fs::path(dir) / name).c_str(), X_OK) == 0) return fs::path(dir) / name;
-  return {};
-}
-
-#define REQUIRE_VIDEO()                                                        \
-  do {                                                                         \
-    if (!TORMELD_VIDEO_BUILT) GTEST_SKIP() << "built without video output";    \
-    if (tool("ffprobe").empty() || tool("ffmpeg").empty())                     \
-      GTEST_SKIP() << "ffprobe and ffmpeg are needed to read the videos back"; \
-  } while (0)
-
-// A 16-bit WAV of interleaved samples.
-void write_wav(const fs::path& file, const std::vector<int16_t>& samples, int rate, int channels) {
-  std::ofstream out(file, std::ios::binary);
-  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
-  out.write("RIFF", 4);
-  u32(36 + bytes);
-  out.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);
-  u16(static_cast<uint16_t>(channels));
-  u32(static_cast<uint32_t>(rate));
-  u32(static_cast<uint32_t>(rate * channels * 2));
-  u16(static_cast<uint16_t>(channels * 2));
-  u16(16);
-  out.write("data", 4);
-  u32(bytes);
-  out.write(reinterpret_cast<const char*>(samples.data()), bytes);
-}
 
 // 1 kHz at half scale for `seconds`, starting at each of `starts` (samples at 22050 Hz).
 std::vector<int16_t> bursts(std::size_t length, const std::vector<std::size_t>& starts, double seconds) {
@@ -68,22 +39,6 @@ std::vector<int16_t> bursts(std::size_t length, const std::vector<std::size_t>& 
     for (std::size_t i = 0; i < static_cast<std::size_t>(seconds * 22050) && start + i < length; ++i)
       s[start + i] = static_cast<int16_t>(16000 * std::sin(2 * M_PI * 1000 * static_cast<double>(i) / 22050));
   return s;
-}
-
-std::string probe(const fs::path& file, const std::vector<std::string>& args) {
-  std::vector<std::string> all = {"-v", "error"};
-  all.insert(all.end(), args.begin(), args.end());
-  all.push_back(file.string());
-  auto r = run_program(tool("ffprobe"), all);
-  EXPECT_EQ(r.status, 0) << r.err;
-  return r.out;
-}
-
-// "key=value" of the first stream of a kind ("v" or "a"), empty when none.
-std::string stream_field(const fs::path& file, const std::string& kind, const std::string& key) {
-  std::string out = probe(file, {"-select_streams", kind, "-show_entries", "stream=" + key, "-of",
-                                 "default=noprint_wrappers=1:nokey=1"});
-  return out.substr(0, out.find('\n'));
 }
 
 // Presentation times of every decoded frame of a stream, in order.
@@ -97,26 +52,8 @@ std::vector<double> frame_times(const fs::path& file, const std::string& kind) {
   return times;
 }
 
-// Decoded with ffmpeg into raw bytes: "-pix_fmt gray|rgb24" pictures or "-f s16le" sound.
-std::string decode(const fs::path& file, const std::vector<std::string>& output) {
-  std::vector<std::string> args = {"-v", "error", "-i", file.string()};
-  args.insert(args.end(), output.begin(), output.end());
-  args.push_back("-");
-  auto r = run_program(tool("ffmpeg"), args);
-  EXPECT_EQ(r.status, 0) << r.err;
-  return r.out;
-}
-
 std::string pictures(const fs::path& file, const std::string& format) {
   return decode(file, {"-map", "0:v", "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", format});
-}
-
-std::vector<int16_t> sound(const fs::path& file, int rate, int channels) {
-  std::string raw = decode(
-      file, {"-map", "0:a", "-ar", std::to_string(rate), "-ac", std::to_string(channels), "-f", "s16le"});
-  std::vector<int16_t> s(raw.size() / 2);
-  std::memcpy(s.data(), raw.data(), s.size() * 2);
-  return s;
 }
 
 struct Layout {

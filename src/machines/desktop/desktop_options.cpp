@@ -36,7 +36,7 @@ bool parse_desktop_options(const std::vector<std::string>& args, DesktopOptions&
       name = name.substr(0, eq);
       has_value = true;
     }
-    const bool takes_value = name == "--mic" || name == "--aux" || name == "--scale";
+    const bool takes_value = name == "--mic" || name == "--aux" || name == "--scale" || name == "--dir";
     if (takes_value && !has_value) {
       if (i + 1 >= args.size()) {
         error = "option " + printable(name) + " needs a value";
@@ -57,6 +57,14 @@ bool parse_desktop_options(const std::vector<std::string>& args, DesktopOptions&
       options.list_devices = true;
     } else if (name == "--fullscreen") {
       options.fullscreen = true;
+    } else if (name == "--config-home") {
+      options.config_home = true;
+    } else if (name == "--dir") {
+      if (value.empty()) {
+        error = "option --dir needs a folder";
+        return false;
+      }
+      options.dir = value;
     } else if (name == "--scale") {
       if (!parse_scale(value, options.scale)) {
         error = "--scale needs a whole number from 1 to " + std::to_string(max_scale) + ", not '" +
@@ -79,13 +87,18 @@ bool parse_desktop_options(const std::vector<std::string>& args, DesktopOptions&
       return false;
     }
   }
+  if (options.config_home && !options.dir.empty()) {
+    error = "--dir and --config-home both choose the settings folder; give one";
+    return false;
+  }
   return true;
 }
 
 std::string desktop_usage() {
   return "usage: tormeld [options]\n"
          "The analyser in a window, hearing this computer's audio server. Its settings\n"
-         "live in TORMELD.INI in the working directory.\n"
+         "live in TORMELD.INI in the working directory unless --dir or --config-home\n"
+         "names another folder.\n"
          "\n"
          "  --list-devices      list the capture devices and output monitors, then exit\n"
          "  --mic DEVICE        capture the Mic input from DEVICE (default: the default input)\n"
@@ -93,6 +106,9 @@ std::string desktop_usage() {
          "                      (default: the monitor of the default output)\n"
          "  --fullscreen        start fullscreen (F11 or Alt+Enter toggles)\n"
          "  --scale N           open the window at N times 640 x 480 (1 to 8)\n"
+         "  --dir DIR           run in DIR (must exist): TORMELD.INI is read and written there\n"
+         "  --config-home       keep TORMELD.INI in $XDG_CONFIG_HOME/tormeld (default\n"
+         "                      ~/.config/tormeld), created if missing; the desktop entry's way\n"
          "  --version           print the version\n"
          "  --help              print this help\n"
          "\n"

@@ -14,7 +14,9 @@ struct DesktopOptions {
   bool version = false;
   bool list_devices = false;
   bool fullscreen = false;
-  int scale = 0;  // 0: the largest whole scale that fits the screen
+  int scale = 0;             // 0: the largest whole scale that fits the screen
+  std::string dir;           // --dir: the working directory (TORMELD.INI's folder)
+  bool config_home = false;  // --config-home: the user's configuration folder instead
   CaptureChoice capture;
 };
 

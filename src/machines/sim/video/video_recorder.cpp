@@ -1,7 +1,7 @@
 #include "machines/sim/video/video_recorder.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <cmath>
 
 #include "machines/video/background_writer.h"
 
@@ -81,6 +81,9 @@ void VideoRecorder::file_sound_until(uint64_t frame_end) {
       file_ended_ = true;
       return;
     }
+    // As the analysis reads them: a sample that is no number is silence.
+    std::replace_if(
+        buffer_.begin(), buffer_.begin() + got * channels, [](float v) { return !std::isfinite(v); }, 0.0f);
     std::string error;
     if (!writer_->add_audio(buffer_.data(), static_cast<std::size_t>(got), error)) return fail(error);
     file_sent_ += static_cast<uint64_t>(got);
@@ -96,11 +99,7 @@ void VideoRecorder::fed_sound_until(uint64_t sample_end) {
   fed_sent_ += n;
 }
 
-void VideoRecorder::abandon() {
-  writer_.reset();
-  std::error_code ec;
-  std::filesystem::remove(plan_.path, ec);
-}
+void VideoRecorder::abandon() { writer_.reset(); }
 
 bool VideoRecorder::finish(std::string& error) {
   progress_.end();
@@ -112,6 +111,7 @@ bool VideoRecorder::finish(std::string& error) {
     std::string reason;
     if (error_.empty() && !writer_->finish(reason)) fail(reason);
   }
+  if (!error_.empty()) abandon();
   error = error_;
   return error_.empty();
 }

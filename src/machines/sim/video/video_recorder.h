@@ -27,7 +27,7 @@ class VideoRecorder : public FrameRecorder {
   // Sound up to the end of the last frame, then the file completed. False
   // with a one-line reason when anything could not be written.
   bool finish(std::string& error);
-  // The run will not happen: the file goes.
+  // The run will not happen: nothing is written, what was there stays.
   void abandon();
 
  private:
