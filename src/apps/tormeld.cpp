@@ -15,6 +15,7 @@
 #include "core/program.h"
 #include "machine/machine.h"
 #include "machines/common/program_folders.h"
+#include "machines/common/quoted.h"
 #include "machines/desktop/audio_devices.h"
 #include "machines/desktop/desktop_machine.h"
 #include "machines/desktop/desktop_options.h"
@@ -38,7 +39,7 @@ int list_devices() {
   desktop::AudioDevices devices;
   std::string error;
   if (!desktop::query_audio_devices(devices, error)) {
-    std::fprintf(stderr, "tormeld: cannot list audio devices: %s\n", error.c_str());
+    std::fprintf(stderr, "tormeld: cannot list audio devices: %s\n", common::printable(error).c_str());
     end_now(1);
   }
   std::fputs(desktop::device_list_text(devices).c_str(), stdout);
@@ -51,7 +52,7 @@ bool devices_offered(const desktop::CaptureChoice& choice) {
   desktop::AudioDevices devices;
   std::string error;
   if (!desktop::query_audio_devices(devices, error)) {
-    std::fprintf(stderr, "tormeld: cannot check the audio devices: %s\n", error.c_str());
+    std::fprintf(stderr, "tormeld: cannot check the audio devices: %s\n", common::printable(error).c_str());
     return false;
   }
   std::string unknown = desktop::check_choice(choice, devices);
@@ -71,7 +72,8 @@ int enter_settings_folder(const desktop::DesktopOptions& options) {
     }
   }
   if (folder.empty() || chdir(folder.c_str()) == 0) return 0;
-  std::fprintf(stderr, "tormeld: cannot enter the folder '%s': %s\n", folder.c_str(), std::strerror(errno));
+  std::fprintf(stderr, "tormeld: cannot enter the folder '%s': %s\n", common::printable(folder).c_str(),
+               std::strerror(errno));
   return options.config_home ? 1 : bad_usage;
 }
 
@@ -111,7 +113,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<desktop::DesktopMachine> desktop_machine =
       desktop::DesktopMachine::create(setup, error, invisible);
   if (desktop_machine == nullptr) {
-    std::fprintf(stderr, "tormeld: %s%s\n", invisible ? "" : "cannot open a window: ", error.c_str());
+    std::fprintf(stderr, "tormeld: %s%s\n",
+                 invisible ? "" : "cannot open a window: ", common::printable(error).c_str());
     return invisible ? bad_usage : 1;
   }
   pc::set_program_dirs(common::program_folders());

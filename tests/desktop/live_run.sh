@@ -9,7 +9,7 @@
 # SCENARIO: escape | sigterm | aux | resize | terminal | no-server | device-lost |
 #           close | close-wm | first-run | pick-mic | pick-aux | fullscreen |
 #           fullscreen-wm | pipewire | pipewire-stuck | pipewire-restart |
-#           settings-folders
+#           settings-folders | twins
 # WORKDIR:  an empty scratch directory; tormeld runs there and the results land
 #           there: report (key=value lines), *.png screenshots and *.rgb raw
 #           640x480 RGB dumps of them, tormeld.out / tormeld.err.
@@ -66,18 +66,15 @@ start_x() {
 }
 
 # --- private PulseAudio with a null sink playing a 1000 Hz tone ----------------
-# start_pulse [aux|other]: by default the tone plays into the default sink
-# "test" and the default source is that sink's monitor (the microphone hears
-# the tone). With aux the default source is the monitor of a second, silent
-# sink, so the tone reaches tormeld only through the default output's monitor.
-start_pulse() {
-  local mode=${1:-mic}
+# pulse_with_sinks NAME=DESCRIPTION...: a private PulseAudio with those null
+# sinks, once it answers.
+pulse_with_sinks() {
   command -v pulseaudio >/dev/null && command -v pactl >/dev/null || skip "PulseAudio is not installed"
-  tone_player=server
-  pulseaudio --daemonize=no --exit-idle-time=-1 -n --load=module-native-protocol-unix \
-    --load="module-null-sink sink_name=test sink_properties=device.description=Speakers" \
-    --load="module-null-sink sink_name=quiet sink_properties=device.description=Quiet" \
-    --load="module-null-sink sink_name=other sink_properties=device.description=Other" \
+  local sink loads=()
+  for sink in "$@"; do
+    loads+=(--load="module-null-sink sink_name=${sink%%=*} sink_properties=device.description=${sink#*=}")
+  done
+  pulseaudio --daemonize=no --exit-idle-time=-1 -n --load=module-native-protocol-unix "${loads[@]}" \
     --log-target="file:$XDG_RUNTIME_DIR/pulse.log" >/dev/null 2>&1 &
   pulse_pid=$!
   pids+=($pulse_pid)
@@ -86,7 +83,28 @@ start_pulse() {
     ((++tries > 100)) && skip "PulseAudio did not start"
     sleep 0.05
   done
-  route_tone "$mode"
+}
+
+# start_pulse [aux|other]: by default the tone plays into the default sink
+# "test" and the default source is that sink's monitor (the microphone hears
+# the tone). With aux the default source is the monitor of a second, silent
+# sink, so the tone reaches tormeld only through the default output's monitor.
+start_pulse() {
+  tone_player=server
+  pulse_with_sinks test=Speakers quiet=Quiet other=Other
+  route_tone "${1:-mic}"
+}
+
+# start_pulse_twins: two null sinks described alike ("Twin"), the second of
+# them the default output and the only one the tone plays into; the default
+# source is the monitor of the silent sink "quiet". A third sink's description
+# is a terminal's title sequence (ESC ] 0 ; owned BEL).
+start_pulse_twins() {
+  pulse_with_sinks quiet=Quiet twin_a=Twin twin_b=Twin hostile=$'\e]0;owned\a'
+  set_default sink twin_b
+  set_default source quiet.monitor
+  timeout 5 pactl load-module module-sine sink=twin_b frequency=1000 >/dev/null ||
+    fail "PulseAudio did not load module-sine"
 }
 
 # route_tone [mic|aux|other]: mic: the tone plays into the default sink "test"
@@ -478,6 +496,17 @@ case $scenario in
     else
       kill -TERM "$tormeld_pid"
     fi
+    wait_for_exit 20
+    ;;
+  twins)
+    start_x
+    start_pulse_twins
+    timeout 10 "$tormeld" --list-devices >"$work/devices.txt" 2>"$work/devices.err"
+    note list_status $?
+    write_settings
+    start_analyser
+    wait_for_tone bars
+    xdotool key --window "$wid" Escape
     wait_for_exit 20
     ;;
   cover)

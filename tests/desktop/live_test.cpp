@@ -301,6 +301,22 @@ TEST(LiveDesktop, AuxInputHearsTheDefaultOutput) {
   expect_clean_exit(run);
 }
 
+// Two outputs described alike ("Twin"), the second the default and the only
+// one playing the tone: Aux records that one's monitor, and the list says so.
+// A device whose description holds a terminal escape is listed escaped.
+TEST(LiveDesktop, AuxFollowsTheDefaultOutputAmongTwins) {
+  RUN_LIVE(run, "twins");
+  EXPECT_EQ(run.value("list_status"), "0") << run.read("devices.err");
+  const std::string devices = run.read("devices.txt");
+  for (const char* line : {"\n  Monitor of Twin\n", "\n  Monitor of Twin (2)\n",
+                           "Default Mic: Monitor of Quiet\n", "Default Aux: Monitor of Twin (2)\n"})
+    EXPECT_NE(devices.find(line), std::string::npos) << line << " in:\n" << devices;
+  EXPECT_NE(devices.find("\n  Monitor of \\x1b]0;owned\\x07\n"), std::string::npos) << devices;
+  EXPECT_EQ(devices.find('\x1b'), std::string::npos) << "a raw escape reached the terminal";
+  expect_tone_bars(run.shot("bars"), "through the default output's monitor");
+  expect_clean_exit(run);
+}
+
 // On a 1600 x 1200 screen the window opens at 2x; resized to 1400 x 1000 the
 // screen stays at 2x, centred with black borders, and clicks map back to it.
 TEST(LiveDesktop, ScaledWindowKeepsWholePixelsAndMapsClicks) {

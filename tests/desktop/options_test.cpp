@@ -68,6 +68,10 @@ TEST(DesktopOptions, RefusesWithOneClearLine) {
       {{"--dir="}, "option --dir needs a folder"},
       {{"--config-home=/tmp"}, "option --config-home takes no value"},
       {{"--config-home", "--dir", "."}, "--dir and --config-home both choose the settings folder; give one"},
+      // What the command line holds is escaped, never sent to the terminal raw.
+      {{"\x1b]0;owned\x07"}, "unknown option '\\x1b]0;owned\\x07' (see tormeld --help)"},
+      {{"--x\x1b[2J=1"}, "option --x\\x1b[2J takes no value"},
+      {{"--scale", "1\n2"}, "--scale needs a whole number from 1 to 8, not '1\\n2'"},
   };
   for (const Case& c : cases) {
     DesktopOptions options;
@@ -120,6 +124,19 @@ TEST(DesktopOptions, ListsDevicesByTheNamesTheOptionsTake) {
   EXPECT_EQ(desktop::device_list_text(AudioDevices{}),
             "Capture devices (--mic, --aux):\n  (none)\nOutput monitors (--aux, --mic):\n  (none)\n"
             "Default Mic: (none)\nDefault Aux: (none)\n");
+  // Names come from the server (a Bluetooth peer names itself): control characters are escaped.
+  AudioDevices hostile = laptop();
+  hostile.capture.push_back("Monitor of \x1b]0;owned\x07");
+  hostile.default_output_monitor = hostile.capture.back();
+  hostile.default_input = "Mic\x1b[2J";
+  const std::string listed = desktop::device_list_text(hostile);
+  EXPECT_EQ(listed.find('\x1b'), std::string::npos) << listed;
+  EXPECT_NE(listed.find("\n  Monitor of \\x1b]0;owned\\x07\n"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("Default Mic: Mic\\x1b[2J\nDefault Aux: Monitor of \\x1b]0;owned\\x07\n"),
+            std::string::npos)
+      << listed;
+  EXPECT_EQ(desktop::check_choice({"", "\x1b]0;x\x07", false}, laptop()),
+            "no capture device '\\x1b]0;x\\x07' (see tormeld --list-devices)");
   EXPECT_EQ(desktop::check_choice({"Monitor of HDMI", "Built-in Mic", false}, laptop()), "");
   EXPECT_EQ(desktop::check_choice({"", "Monitor of Nothing", false}, laptop()),
             "no capture device 'Monitor of Nothing' (see tormeld --list-devices)");

@@ -71,6 +71,12 @@ TEST(ConfigHome, RefusesWithTheReason) {
   error.clear();
   EXPECT_FALSE(desktop::make_private_folder((dir / "file").string(), error));
   EXPECT_NE(error.find("is not a folder"), std::string::npos) << error;
+  // A folder name from the environment is escaped in the message.
+  std::ofstream(dir / "t\x1b]0;x\x07") << "x";
+  error.clear();
+  EXPECT_FALSE(desktop::make_private_folder((dir / "t\x1b]0;x\x07").string(), error));
+  EXPECT_EQ(error.find('\x1b'), std::string::npos) << error;
+  EXPECT_NE(error.find("t\\x1b]0;x\\x07' is not a folder"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -6,12 +6,11 @@
 
 #include <cstdint>
 #include <deque>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "machine/machine.h"
-#include "machines/browser/rate_converter.h"
+#include "machines/browser/capture_feed.h"
 #include "machines/common/auto_sensitivity.h"
 #include "machines/common/redraw_rows.h"
 
@@ -19,7 +18,7 @@ namespace browser {
 
 class BrowserMachine : public machine::Machine {
  public:
-  static constexpr double machine_rate = 22050;
+  static constexpr double machine_rate = CaptureFeed::machine_rate;
 
   BrowserMachine();
   ~BrowserMachine() override;
@@ -48,18 +47,15 @@ class BrowserMachine : public machine::Machine {
 
  private:
   void deliver_audio();
-  void deliver(const int16_t* mic, std::size_t n);
-  void deliver_silence();
+  void add_silence();
   uint64_t silent_block_end_us() const;
 
   double start_ms_ = 0;
   bool woken_ = false;
   std::deque<machine::Event> events_;
   machine::AudioSink* sink_ = nullptr;
-  std::vector<int16_t> mic_, aux_;
-  double capture_rate_ = machine_rate;
-  std::optional<RateConverter> converter_;  // where the browser captures at another rate
-  std::vector<int16_t> converted_;
+  std::vector<int16_t> mic_, zeros_;
+  CaptureFeed feed_;
   // Once the microphone is lost, silence goes on in real time from then.
   bool lost_ = false;
   uint64_t lost_at_us_ = 0;

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
+#include "machines/common/quoted.h"
+
 namespace desktop {
 
 namespace {
+
+using common::printable;
 
 bool is_monitor(const std::string& name) { return name.rfind("Monitor of ", 0) == 0; }
 
@@ -35,14 +39,14 @@ bool parse_desktop_options(const std::vector<std::string>& args, DesktopOptions&
     const bool takes_value = name == "--mic" || name == "--aux" || name == "--scale" || name == "--dir";
     if (takes_value && !has_value) {
       if (i + 1 >= args.size()) {
-        error = "option " + name + " needs a value";
+        error = "option " + printable(name) + " needs a value";
         return false;
       }
       value = args[++i];
       has_value = true;
     }
     if (!takes_value && has_value) {
-      error = "option " + name + " takes no value";
+      error = "option " + printable(name) + " takes no value";
       return false;
     }
     if (name == "--help" || name == "-h") {
@@ -65,13 +69,13 @@ bool parse_desktop_options(const std::vector<std::string>& args, DesktopOptions&
       options.auto_sensitivity = true;
     } else if (name == "--scale") {
       if (!parse_scale(value, options.scale)) {
-        error =
-            "--scale needs a whole number from 1 to " + std::to_string(max_scale) + ", not '" + value + "'";
+        error = "--scale needs a whole number from 1 to " + std::to_string(max_scale) + ", not '" +
+                printable(value) + "'";
         return false;
       }
     } else if (name == "--mic" || name == "--aux") {
       if (value.empty()) {
-        error = "option " + name + " needs a device name";
+        error = "option " + printable(name) + " needs a device name";
         return false;
       }
       if (name == "--mic") {
@@ -81,7 +85,7 @@ bool parse_desktop_options(const std::vector<std::string>& args, DesktopOptions&
         options.capture.aux = options.capture.aux_off ? std::string() : value;
       }
     } else {
-      error = "unknown option '" + args[i] + "' (see tormeld --help)";
+      error = "unknown option '" + printable(args[i]) + "' (see tormeld --help)";
       return false;
     }
   }
@@ -119,19 +123,20 @@ std::string desktop_usage() {
 std::string device_list_text(const AudioDevices& devices) {
   std::string inputs, monitors;
   for (const std::string& name : devices.capture)
-    (is_monitor(name) ? monitors : inputs) += "  " + name + "\n";
+    (is_monitor(name) ? monitors : inputs) += "  " + printable(name) + "\n";
   std::string text = "Capture devices (--mic, --aux):\n" + (inputs.empty() ? "  (none)\n" : inputs);
   text += "Output monitors (--aux, --mic):\n" + (monitors.empty() ? "  (none)\n" : monitors);
-  text += "Default Mic: " + (devices.default_input.empty() ? "(none)" : devices.default_input) + "\n";
+  text +=
+      "Default Mic: " + (devices.default_input.empty() ? "(none)" : printable(devices.default_input)) + "\n";
   const std::string monitor = devices.default_monitor();
-  text += "Default Aux: " + (offered(devices, monitor) ? monitor : "(none)") + "\n";
+  text += "Default Aux: " + (offered(devices, monitor) ? printable(monitor) : "(none)") + "\n";
   return text;
 }
 
 std::string check_choice(const CaptureChoice& choice, const AudioDevices& devices) {
   for (const std::string* name : {&choice.mic, &choice.aux})
     if (!name->empty() && !offered(devices, *name))
-      return "no capture device '" + *name + "' (see tormeld --list-devices)";
+      return "no capture device '" + printable(*name) + "' (see tormeld --list-devices)";
   return {};
 }
 

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "machines/common/quoted.h"
+
 namespace desktop {
 
 namespace {
@@ -30,12 +32,12 @@ bool make_private_folder(const std::string& folder, std::string& error) {
     so_far /= part;
     if (part.empty() || part == "/") continue;
     if (mkdir(so_far.c_str(), 0700) == 0 || errno == EEXIST) continue;
-    error = "cannot create the folder '" + so_far.string() + "': " + std::strerror(errno);
+    error = "cannot create the folder '" + common::printable(so_far.string()) + "': " + std::strerror(errno);
     return false;
   }
   std::error_code ec;
   if (!fs::is_directory(path, ec)) {
-    error = "'" + path.string() + "' is not a folder";
+    error = "'" + common::printable(path.string()) + "' is not a folder";
     return false;
   }
   return true;

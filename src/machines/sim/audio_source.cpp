@@ -4,13 +4,15 @@
 #include <cmath>
 #include <vector>
 
+#include "machines/common/quoted.h"
 #include "machines/sim/demo_signal.h"
 #include "machines/sim/generators.h"
 #include "machines/sim/numbers.h"
-#include "machines/sim/quoted.h"
 #include "machines/sim/sound_file.h"
 
 namespace sim {
+
+using common::quoted;
 
 namespace {
 

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "machines/common/quoted.h"
 #include "machines/sim/numbers.h"
-#include "machines/sim/quoted.h"
 
 namespace sim {
+
+using common::quoted;
 
 namespace {
 
