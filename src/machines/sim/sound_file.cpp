@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "machines/sim/quoted.h"
+#include "machines/common/quoted.h"
 
 namespace sim {
+
+using common::quoted;
 
 namespace {
 

@@ -9,9 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "machines/sim/quoted.h"
+#include "machines/common/quoted.h"
 
 namespace sim {
+
+using common::quoted;
 
 namespace {
 

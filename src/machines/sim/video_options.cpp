@@ -1,9 +1,11 @@
 #include "machines/sim/video_options.h"
 
+#include "machines/common/quoted.h"
 #include "machines/sim/numbers.h"
-#include "machines/sim/quoted.h"
 
 namespace sim {
+
+using common::quoted;
 
 namespace {
 

@@ -4,10 +4,12 @@
 
 #include <vector>
 
+#include "machines/common/quoted.h"
 #include "machines/sim/file_clash.h"
-#include "machines/sim/quoted.h"
 
 namespace sim {
+
+using common::quoted;
 
 namespace fs = std::filesystem;
 
