@@ -10,33 +10,19 @@
 #include <filesystem>
 #include <optional>
 
+#include "machine/link_target.h"
+
 namespace video {
 
 namespace {
 
 namespace fs = std::filesystem;
+using machine::link_target;
 
-constexpr int max_link_hops = 40;      // as the kernel allows
 constexpr std::size_t max_kept = 200;  // bytes of the name kept in the temporary's name
 constexpr const char* suffix = ".tmp-XXXXXX";
 
 std::string reason(int code) { return std::string("cannot write: ") + std::strerror(code); }
-
-// The file a path names after following every symbolic link, whether it
-// exists or not; nothing when the chain loops or cannot be read.
-std::optional<fs::path> link_target(const fs::path& path) {
-  fs::path at = path;
-  for (int hop = 0; hop < max_link_hops; ++hop) {
-    struct stat info = {};
-    if (::lstat(at.c_str(), &info) != 0) return errno == ENOENT ? std::optional(at) : std::nullopt;
-    if (!S_ISLNK(info.st_mode)) return at;
-    std::error_code error;
-    const fs::path next = fs::read_symlink(at, error);
-    if (error) return std::nullopt;
-    at = next.is_absolute() ? next : at.parent_path() / next;
-  }
-  return std::nullopt;
-}
 
 // ".NAME.tmp-XXXXXX" beside `path` (a long NAME cut short), created by this call.
 int create_temporary(const fs::path& path, std::string& name) {
