@@ -10,7 +10,7 @@ namespace {
 constexpr const char* mode_names[8] = {"",       "Normal",  "Voice Analyzer", "Bass/C/Treble",
                                        "Center", "Inverse", "Raw Sinus",      "3D Grid Plot"};
 
-long scaled(float level, long max) { return std::lround(double(level) * double(max)); }
+long scaled(double level, long max) { return std::lround(level * double(max)); }
 
 void put_u16(std::string& out, unsigned v) {
   out += char(v & 0xff);
@@ -34,7 +34,7 @@ void json_levels(std::string& out, const char* key, const Container& levels, int
   out += key;
   out += "\":[";
   bool first = true;
-  for (float level : levels) {
+  for (double level : levels) {
     if (!first) out += ',';
     first = false;
     out += std::to_string(scaled(level, max));
@@ -112,18 +112,18 @@ std::string encode_frame(const BarsFrame& frame, BarsFormat format, int bars_max
   std::string out;
   switch (format) {
     case BarsFormat::ascii:
-      for (float level : frame.bars) out += std::to_string(scaled(level, bars_max)) + ';';
+      for (double level : frame.bars) out += std::to_string(scaled(level, bars_max)) + ';';
       out += '\n';
       break;
     case BarsFormat::bin8:
-      for (float level : frame.bars) out += char(scaled(level, 255));
+      for (double level : frame.bars) out += char(scaled(level, 255));
       break;
     case BarsFormat::bin16m:
       out.append(bin16m_marker, 4);
       put_u32(out, uint32_t(frame.number));
       [[fallthrough]];
     case BarsFormat::bin16:
-      for (float level : frame.bars) put_u16(out, unsigned(scaled(level, 65535)));
+      for (double level : frame.bars) put_u16(out, unsigned(scaled(level, 65535)));
       break;
     case BarsFormat::json:
       out = json_frame(frame, bars_max);

@@ -14,11 +14,11 @@ constexpr double bin_hz = double(machine::capture_rate) / 512;
 
 int graph_top(bool menu) { return menu ? 100 : 25; }
 
-float clamp01(double v) { return float(std::clamp(v, 0.0, 1.0)); }
+double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 
 // Each mode's bar as a level: Normal and the modes without 14 bars grow up
 // from row 450, Center both ways from its middle row, Inverse down from its top.
-float mode_level(int mode, int row, bool menu) {
+double mode_level(int mode, int row, bool menu) {
   const double full = base_row - graph_top(menu);
   if (mode == 4) return clamp01(2.0 * ((menu ? 280 : 240) - row) / full);
   if (mode == 5) return clamp01((row - (menu ? 100 : 20)) / full);
@@ -27,10 +27,12 @@ float mode_level(int mode, int row, bool menu) {
 
 }  // namespace
 
-float row_level(int row, bool menu) { return clamp01(double(base_row - row) / (base_row - graph_top(menu))); }
+double row_level(int row, bool menu) {
+  return clamp01(double(base_row - row) / (base_row - graph_top(menu)));
+}
 
-void drawn_bar_levels(const machine::FrameReport& report, std::vector<float>& bars,
-                      std::vector<float>& peaks) {
+void drawn_bar_levels(const machine::FrameReport& report, std::vector<double>& bars,
+                      std::vector<double>& peaks) {
   const bool menu = report.menu != 0;
   bars.resize(14);
   for (int i = 0; i < 14; ++i) bars[i] = mode_level(report.mode, report.bars[i], menu);
@@ -40,10 +42,10 @@ void drawn_bar_levels(const machine::FrameReport& report, std::vector<float>& ba
   for (int i = 0; i < 14; ++i) peaks[i] = mode_level(report.mode, report.peaks[i], menu);
 }
 
-std::vector<float> spaced_bar_levels(const int16_t* cols, bool menu, int count) {
+std::vector<double> spaced_bar_levels(const int16_t* cols, bool menu, int count) {
   // Index 2 is the first showing bin 1 (43 Hz); index k shows about 17.25 Hz * k.
   constexpr double lo = 2, hi = display_values;
-  std::vector<float> out(count, 0.0f);
+  std::vector<double> out(count, 0.0);
   if (cols == nullptr) return out;
   for (int i = 0; i < count; ++i) {
     int begin = int(lo * std::pow(hi / lo, double(i) / count));
@@ -85,7 +87,7 @@ void BarsAnalyser::fill_wled(const machine::FrameReport& report, WledValues& out
       auto edge = std::upper_bound(wled_channel_edges.begin(), wled_channel_edges.end(), int(std::floor(hz)));
       const auto channel = edge - wled_channel_edges.begin() - 1;
       if (channel < 0 || channel >= 16) continue;
-      level[channel] = std::max(level[channel], row_level(report.cols[k], menu));
+      level[channel] = std::max(level[channel], float(row_level(report.cols[k], menu)));
     }
     for (int c = 0; c < 16; ++c) out.fft[c] = uint8_t(std::lround(level[c] * 255));
   }

@@ -30,15 +30,15 @@ struct BarsFrame {
   int range = 0;
   bool clip = false;
   const char* const* labels = nullptr;  // 14 static texts, or none
-  std::vector<float> bars;              // 14 or --bars N levels
-  std::vector<float> peaks;             // 14 peak-marker levels; empty in modes without markers
-  std::array<float, 14> bands = {};
+  std::vector<double> bars;             // 14 or --bars N levels
+  std::vector<double> peaks;            // 14 peak-marker levels; empty in modes without markers
+  std::array<double, 14> bands = {};
   WledValues wled;
 };
 
 // A display row as a level of the graph: 450 is 0, the top of the graph
 // (row 100 with the menu bar shown, 25 without) is 1.
-float row_level(int row, bool menu);
+double row_level(int row, bool menu);
 
 // Turns reports into frames; keeps what lasts from frame to frame.
 class BarsAnalyser {
@@ -54,9 +54,9 @@ class BarsAnalyser {
 };
 
 // The 14 bars as their mode draws them, each as a level.
-void drawn_bar_levels(const machine::FrameReport& report, std::vector<float>& bars,
-                      std::vector<float>& peaks);
+void drawn_bar_levels(const machine::FrameReport& report, std::vector<double>& bars,
+                      std::vector<double>& peaks);
 // N log-spaced bars from the 639 display values, 43 Hz to 11 kHz.
-std::vector<float> spaced_bar_levels(const int16_t* cols, bool menu, int count);
+std::vector<double> spaced_bar_levels(const int16_t* cols, bool menu, int count);
 
 }  // namespace common

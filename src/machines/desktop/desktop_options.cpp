@@ -32,7 +32,8 @@ bool parse_desktop_options(const std::vector<std::string>& args, DesktopOptions&
       name = name.substr(0, eq);
       has_value = true;
     }
-    const bool takes_value = name == "--mic" || name == "--aux" || name == "--scale";
+    const bool takes_value =
+        name == "--mic" || name == "--aux" || name == "--scale" || common::is_bars_option(name, true);
     if (takes_value && !has_value) {
       if (i + 1 >= args.size()) {
         error = "option " + name + " needs a value";
@@ -59,6 +60,8 @@ bool parse_desktop_options(const std::vector<std::string>& args, DesktopOptions&
             "--scale needs a whole number from 1 to " + std::to_string(max_scale) + ", not '" + value + "'";
         return false;
       }
+    } else if (common::is_bars_option(name, true)) {
+      if (!common::parse_bars_option(name, value, options.bars, error)) return false;
     } else if (name == "--mic" || name == "--aux") {
       if (value.empty()) {
         error = "option " + name + " needs a device name";
@@ -89,7 +92,8 @@ std::string desktop_usage() {
          "                      (default: the monitor of the default output)\n"
          "  --fullscreen        start fullscreen (F11 or Alt+Enter toggles)\n"
          "  --scale N           open the window at N times 640 x 480 (1 to 8)\n"
-         "  --version           print the version\n"
+         "  --version           print the version\n" +
+         common::bars_usage(true) +
          "  --help              print this help\n"
          "\n"
          "DEVICE is a name as --list-devices prints it. Exit status: the program's own;\n"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "machines/common/bars_out_options.h"
 #include "machines/desktop/audio_devices.h"
 
 namespace desktop {
@@ -16,6 +17,7 @@ struct DesktopOptions {
   bool fullscreen = false;
   int scale = 0;  // 0: the largest whole scale that fits the screen
   CaptureChoice capture;
+  common::BarsOptions bars;  // --bars-out, --bars, --bars-max, --delay
 };
 
 constexpr int max_scale = 8;
