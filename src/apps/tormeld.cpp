@@ -14,6 +14,8 @@
 
 #include "core/program.h"
 #include "machine/machine.h"
+#include "machines/common/bars_out.h"
+#include "machines/common/bars_out_machine.h"
 #include "machines/common/program_folders.h"
 #include "machines/common/quoted.h"
 #include "machines/desktop/audio_devices.h"
@@ -100,6 +102,12 @@ int main(int argc, char** argv) {
   if (!devices_offered(options.capture)) end_now(bad_usage);
   if (int status = enter_settings_folder(options); status != 0) end_now(status);
 
+  std::unique_ptr<common::BarsOut> bars;
+  if (!options.bars.targets.empty() &&
+      !(bars = common::BarsOut::open({options.bars, "tormeld", false}, error))) {
+    std::fprintf(stderr, "tormeld: %s\n", error.c_str());
+    return bad_usage;
+  }
   // Before SDL starts, so that SIGINT and SIGTERM stay ours.
   machine::install_signal_handlers();
   // The audio threads allocate little: one heap for all threads, not one each.
@@ -118,7 +126,9 @@ int main(int argc, char** argv) {
     return invisible ? bad_usage : 1;
   }
   pc::set_program_dirs(common::program_folders());
-  const int status = pc::run_on(*desktop_machine, core::tormeld_main, pc::HoldText::unanswered);
+  common::BarsMachine late_machine(*desktop_machine, bars.get(), options.bars.delay_ms);
+  const int status = pc::run_on(late_machine, core::tormeld_main, pc::HoldText::unanswered);
+  if (bars) bars->finish();
   if (desktop_machine->audio_stuck()) end_now(status);
   return status;
 }

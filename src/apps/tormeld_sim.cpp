@@ -15,8 +15,11 @@
 #include <vector>
 
 #include "core/program.h"
+#include "machines/common/bars_out.h"
+#include "machines/common/bars_out_machine.h"
 #include "machines/common/live_view.h"
 #include "machines/common/program_folders.h"
+#include "machines/sim/file_clash.h"
 #include "machines/sim/options.h"
 #include "machines/sim/run_setup.h"
 #include "machines/sim/sim_machine.h"
@@ -200,6 +203,10 @@ int main(int argc, char** argv) {
 #endif
 
   // Outputs are absolute paths: the working directory can change first.
+  common::BarsOut::Setup bars_setup{options.bars, "tormeld-sim", !run.setup.paced};
+  for (common::BarsTarget& t : bars_setup.options.targets)
+    if (t.kind == common::BarsTarget::Kind::path)
+      t.path = sim::absolute_from(std::filesystem::current_path(), t.path);
   if (!run.working_dir.empty() && chdir(run.working_dir.c_str()) != 0)
     return usage_error("--dir '" + options.dir + "': " + std::strerror(errno));
 #ifdef TORMELD_SIM_VIDEO
@@ -219,6 +226,15 @@ int main(int argc, char** argv) {
 #endif
     return usage_error(error);
   }
+  std::unique_ptr<common::BarsOut> bars;
+  if (!bars_setup.options.targets.empty() && !(bars = common::BarsOut::open(bars_setup, error))) {
+    trace.discard();
+    pclog.discard();
+#ifdef TORMELD_SIM_VIDEO
+    if (recorder) recorder->abandon();
+#endif
+    return usage_error(error);
+  }
   trace.start();
   pclog.start();
   if (trace.active()) run.setup.trace = [&trace](const std::string& line) { trace.line(line); };
@@ -231,8 +247,11 @@ int main(int argc, char** argv) {
   configure_pc(options);
 
   sim::SimMachine sim_machine(std::move(run.setup));
-  int status = pc::run_on(sim_machine, core::tormeld_main);
+  common::BarsMachine bars_machine(sim_machine, bars.get(), 0);
+  int status =
+      pc::run_on(bars ? static_cast<machine::Machine&>(bars_machine) : sim_machine, core::tormeld_main);
   sim_machine.finish();
+  if (bars) bars->finish();
   pc::set_log_sink(nullptr);
 
   bool written = sim_machine.outputs_ok();

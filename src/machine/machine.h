@@ -96,6 +96,13 @@ struct FrameReport {
   int ys = 0;
   int bar_range = 0;
   const int16_t* cols = nullptr;  // 639 display values
+  // For outputs of the analysis; valid only during frame_done.
+  int16_t peaks[14] = {};               // rows of the 14 peak markers
+  const int16_t* block = nullptr;       // the 512 samples of the frame
+  const int16_t* spectrum = nullptr;    // the FFT output: bin k's real part at
+  const uint16_t* bin_index = nullptr;  // spectrum[bin_index[k]], its imaginary after it
+  const int16_t* col_bins = nullptr;    // the bin of each display value, -1: as its left
+  const char* const* labels = nullptr;  // the 14 bar labels drawn, nullptr for none
 };
 
 // Captured audio, delivered at "interrupt time" (the machine's audio thread, or

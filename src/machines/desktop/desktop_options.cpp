@@ -36,7 +36,8 @@ bool parse_desktop_options(const std::vector<std::string>& args, DesktopOptions&
       name = name.substr(0, eq);
       has_value = true;
     }
-    const bool takes_value = name == "--mic" || name == "--aux" || name == "--scale" || name == "--dir";
+    const bool takes_value = name == "--mic" || name == "--aux" || name == "--scale" || name == "--dir" ||
+                             common::is_bars_option(name, true);
     if (takes_value && !has_value) {
       if (i + 1 >= args.size()) {
         error = "option " + printable(name) + " needs a value";
@@ -73,6 +74,8 @@ bool parse_desktop_options(const std::vector<std::string>& args, DesktopOptions&
                 printable(value) + "'";
         return false;
       }
+    } else if (common::is_bars_option(name, true)) {
+      if (!common::parse_bars_option(name, value, options.bars, error)) return false;
     } else if (name == "--mic" || name == "--aux") {
       if (value.empty()) {
         error = "option " + printable(name) + " needs a device name";
@@ -113,7 +116,8 @@ std::string desktop_usage() {
          "                      ~/.config/tormeld), created if missing; the desktop entry's way\n"
          "  --auto-sensitivity  press Up and Down as the music needs: Down soon while\n"
          "                      the loudest bar pins at the top, Up after 4 s low\n"
-         "  --version           print the version\n"
+         "  --version           print the version\n" +
+         common::bars_usage(true) +
          "  --help              print this help\n"
          "\n"
          "DEVICE is a name as --list-devices prints it. Exit status: the program's own;\n"

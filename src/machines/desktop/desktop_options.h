@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "machines/common/bars_out_options.h"
 #include "machines/desktop/audio_devices.h"
 
 namespace desktop {
@@ -19,6 +20,7 @@ struct DesktopOptions {
   bool config_home = false;  // --config-home: the user's configuration folder instead
   bool auto_sensitivity = false;
   CaptureChoice capture;
+  common::BarsOptions bars;  // --bars-out, --bars, --bars-max, --delay
 };
 
 constexpr int max_scale = 8;

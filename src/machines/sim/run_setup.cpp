@@ -65,6 +65,9 @@ std::vector<RunFile> run_files(const Options& options, const fs::path& start_dir
   if (!run.pclog.empty() && run.pclog != "-") files.push_back({"--pclog", run.pclog, true});
   if (!options.video.file.empty())
     files.push_back({"--video", absolute_from(start_dir, options.video.file), true});
+  for (const common::BarsTarget& t : options.bars.targets)
+    if (t.kind == common::BarsTarget::Kind::path)
+      files.push_back({"--bars-out", absolute_from(start_dir, t.path), true});
   for (const Shot& shot : run.setup.shots) files.push_back({"--shot", shot.file, true, true});
   for (const ScriptEvent& e : run.setup.script)
     if (e.action == ScriptEvent::Action::shot)
@@ -72,6 +75,21 @@ std::vector<RunFile> run_files(const Options& options, const fs::path& start_dir
   const fs::path settings_dir = run.working_dir.empty() ? start_dir : run.working_dir;
   files.push_back({"the settings file", settings_dir / "TORMELD.INI", true});
   return files;
+}
+
+// Standard output carries one stream of lines or bytes, not two mixed.
+bool bars_stdout_free(const Options& options, std::string& error) {
+  for (const common::BarsTarget& t : options.bars.targets) {
+    if (t.kind != common::BarsTarget::Kind::standard_output) continue;
+    for (const auto& [role, text] :
+         {std::pair{"--trace", &options.trace}, std::pair{"--pclog", &options.pclog}})
+      if (*text == "-") {
+        error =
+            std::string("--bars-out '") + t.text + "' and " + role + " cannot both write to standard output";
+        return false;
+      }
+  }
+  return true;
 }
 
 }  // namespace
@@ -128,6 +146,7 @@ bool prepare_run(const Options& options, const fs::path& start_dir, PreparedRun&
     run.working_dir = dir;
   }
   if (!check_distinct(run_files(options, start_dir, run), error)) return false;
+  if (!bars_stdout_free(options, error)) return false;
   run.setup.frames = options.frames;
   run.setup.trace_cols = options.trace_cols;
   run.setup.paced = options.paced || options.window;
