@@ -51,6 +51,7 @@ EM_JS(void, tm_program_ended, (int status), { Module.tormeldPage.ended(status); 
 EM_JS(int, tm_auto_sensitivity_asked, (), {
   return new URLSearchParams(location.search).has("auto") ? 1 : 0;
 });
+EM_JS(int, tm_colour_zero, (), { return Module.tormeldPage.colourZero(); });
 // clang-format on
 
 namespace browser::page {
@@ -61,6 +62,7 @@ double now_ms() { return tm_now_ms(); }
 void wait(double timeout_ms, std::size_t samples_wanted) { tm_wait(timeout_ms, double(samples_wanted)); }
 void wake() { tm_wake(); }
 bool auto_sensitivity_asked() { return tm_auto_sensitivity_asked() != 0; }
+int colour_zero() { return tm_colour_zero(); }
 
 bool open_microphone(std::string& error) {
   char reason[256] = {};

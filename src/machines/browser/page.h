@@ -28,6 +28,9 @@ void wake();
 
 // The page's address asks for automatic sensitivity (?auto).
 bool auto_sensitivity_asked();
+// How colour 0 is shown: -1 as it is, -2 transparent, else as 0xRRGGBB
+// (an overlay, which also shows no pointer).
+int colour_zero();
 
 // Starts the microphone; false with the reason when the browser refuses.
 bool open_microphone(std::string& error);
