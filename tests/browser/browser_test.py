@@ -339,6 +339,60 @@ def group_fill(args, work, site):
                 print("Z: fullscreen and back")
 
 
+BACKDROP = (255, 0, 255)  # what a streaming program shows under the page
+OVERLAYS = [  # (what, page query, announced as a browser source, colour 0 seen as, shown screen rows)
+    ("?overlay&crop=graph", "?overlay&crop=graph", False, BACKDROP, 400),
+    ("a browser source with ?key=00ff00", "?key=00ff00", True, (0, 255, 0), 480),
+]
+
+
+def group_overlay(args, work, site):
+    """Overlay mode starts with no click (the browser-source autoplay policy),
+    shows colour 0 transparent over the backdrop (or the key colour), no
+    margins or scroll bars, the tone's bars lit, and crops the menu rows."""
+    wav = os.path.join(work, "tone.wav")
+    make_wav(wav, "20", "sine", "1000", "vol", "0.5")
+    for what, query, announced, zero, shown_rows in OVERLAYS:
+        with browser(work, wav, (1280, 800)) as b:
+            b.call("Emulation.setDefaultBackgroundColorOverride",
+                   color={"r": BACKDROP[0], "g": BACKDROP[1], "b": BACKDROP[2], "a": 1})
+            if announced:
+                b.call("Page.addScriptToEvaluateOnNewDocument", source="window.obsstudio = {pluginVersion: 'test'};")
+            run = Run(b, site)
+            run.open_page(query)
+            b.wait_for("window.tormeld.frame > 20", timeout=30)  # no click, no key
+            check(run.value("overlay"), f"{what}: not in overlay mode")
+            run.frames_after(10)
+            layout = json.loads(b.evaluate("""JSON.stringify((() => { const r = document.getElementById('canvas')
+                .getBoundingClientRect(); const e = document.documentElement;
+                return {box: [r.left, r.top, r.width, r.height], scroll: [e.scrollWidth, e.scrollHeight],
+                        view: [innerWidth, innerHeight]}; })())"""))
+            left, top, w, h = layout["box"]
+            print(f"{what}: canvas {w}x{h} at {left},{top}, page {layout['scroll']} in {layout['view']}")
+            check(layout["scroll"] == layout["view"], f"{what}: the page scrolls ({layout['scroll']})")
+            check(abs(h - 800) <= 1, f"{what}: the canvas is {h} high in an 800 high page")
+            check(abs(w * shown_rows - h * 640) <= 640, f"{what}: the canvas is {w}x{h}, not {shown_rows} rows")
+            width, height, rows = read_png(b.screenshot())
+            counts = {}
+            for y in range(0, height, 2):
+                for x in range(0, width, 2):
+                    counts[rows[y][x]] = counts.get(rows[y][x], 0) + 1
+            total = sum(counts.values())
+            share = counts.get(zero, 0) / total
+            backdrop = counts.get(BACKDROP, 0) / total
+            print(f"{what}: {share:.0%} colour 0 as {zero}, {backdrop:.0%} backdrop")
+            check(share > 0.5, f"{what}: colour 0 is not shown as {zero} ({share:.0%})")
+            if zero != BACKDROP:
+                check(backdrop == 0, f"{what}: the backdrop shows through a keyed page ({backdrop:.0%})")
+            bars = run.value("bars")
+            lit = min(range(14), key=lambda k: bars[k])
+            check(bars[lit] < 350, f"{what}: no bar lit ({bars})")
+            scale = h / shown_rows
+            x = int(left + (30 + 44.3 * lit + 5) * scale)
+            column = {rows[int(top + (sy - (480 - shown_rows)) * scale)][x] for sy in range(bars[lit] // 2 + 225, 435)}
+            check(column - {zero}, f"{what}: the tone's bar {lit + 1} is not drawn over the backdrop")
+
+
 def group_settings(args, work, site):
     wav = os.path.join(work, "tone.wav")
     make_wav(wav, "10", "sine", "1000", "vol", "0.5")
@@ -572,7 +626,7 @@ def group_first(args, work, site):
 
 GROUPS = {"tones": group_tones, "rates": group_rates, "input": group_input, "pixels": group_pixels,
           "settings": group_settings, "storage": group_storage, "refused": group_refused, "text": group_text,
-          "first": group_first, "fill": group_fill}
+          "first": group_first, "fill": group_fill, "overlay": group_overlay}
 
 _site_port = None
 

@@ -34,6 +34,8 @@ const overlay = query.has("overlay") || typeof window.obsstudio !== "undefined";
 const keyColour = /^[0-9a-fA-F]{6}$/.test(query.get("key") || "") ? parseInt(query.get("key"), 16) : -1;
 tormeld.overlay = overlay;
 if (overlay) document.documentElement.classList.add("overlay");
+// A keyed page is the key colour around the picture too.
+if (overlay && keyColour >= 0) document.documentElement.style.background = `#${query.get("key")}`;
 const display = (window.tormeldDisplay = new TormeldDisplay(canvas, document.getElementById("stage"), {
   transparent: overlay && keyColour < 0,
   cropTop: overlay && query.get("crop") === "graph" ? 80 : 0,
@@ -219,6 +221,9 @@ async function startTormeld(context) {
   const line = (text) => {
     tormeld.console.push(text);
     console.log(text);
+    // Nobody can answer a message's key wait in a browser source: the page does.
+    if (overlay && tormeld.frame === 0)
+      setTimeout(() => window.dispatchEvent(new KeyboardEvent("keydown", { key: "x" })), 100);
   };
   try {
     await createTormeld({ tormeldPage: page, canvas, print: line, printErr: line });
@@ -242,4 +247,4 @@ async function startWithoutClick() {
   if (context.state === "running" && tormeld.state === "idle") startTormeld(context);
   else context.close();
 }
-if (overlay) startWithoutClick();
+if (overlay) window.addEventListener("load", startWithoutClick);
