@@ -342,7 +342,8 @@ def group_fill(args, work, site):
 BACKDROP = (255, 0, 255)  # what a streaming program shows under the page
 OVERLAYS = [  # (what, page query, announced as a browser source, colour 0 seen as, shown screen rows)
     ("?overlay&crop=graph", "?overlay&crop=graph", False, BACKDROP, 400),
-    ("a browser source with ?key=00ff00", "?key=00ff00", True, (0, 255, 0), 480),
+    ("a browser source with ?key=00ff00", "?key=00ff00&mode=3&range=2&sensitivity=x&menu=hidden",
+     True, (0, 255, 0), 480),
 ]
 
 
@@ -362,6 +363,11 @@ def group_overlay(args, work, site):
             run.open_page(query)
             b.wait_for("window.tormeld.frame > 20", timeout=30)  # no click, no key
             check(run.value("overlay"), f"{what}: not in overlay mode")
+            if "mode=" in query:
+                settings = json.loads(b.evaluate("JSON.stringify(window.tormeld.url_settings)"))
+                print(f"{what}: address settings {settings}")
+                check(settings == {"mode": 3, "range": 2, "sensitivity": 0, "menu": 1, "auto": False},
+                      f"{what}: the address's settings read as {settings}")
             run.frames_after(10)
             layout = json.loads(b.evaluate("""JSON.stringify((() => { const r = document.getElementById('canvas')
                 .getBoundingClientRect(); const e = document.documentElement;

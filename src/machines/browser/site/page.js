@@ -27,6 +27,32 @@ const startCover = document.getElementById("start");
 const endCover = document.getElementById("ended");
 const query = new URLSearchParams(location.search);
 
+// Run settings from the address, as the command line's: ?mode=1..7,
+// ?range=1..5, ?sensitivity=1..21 or auto, ?menu=hidden (or shown), ?auto.
+// 0 where not given; a bad value is left out with one line on the console.
+function urlSettings() {
+  const settings = { mode: 0, range: 0, sensitivity: 0, menu: 0, auto: query.has("auto") };
+  const number = (name, low, high) => {
+    if (!query.has(name)) return 0;
+    const text = query.get(name);
+    const n = /^[0-9]+$/.test(text) ? Number(text) : NaN;
+    if (n >= low && n <= high) return n;
+    console.warn(`?${name}=${text}: not a number from ${low} to ${high}; ignored`);
+    return 0;
+  };
+  settings.mode = number("mode", 1, 7);
+  settings.range = number("range", 1, 5);
+  if (query.get("sensitivity") === "auto") settings.auto = true;
+  else settings.sensitivity = number("sensitivity", 1, 21);
+  if (query.has("menu")) {
+    const menu = { hidden: 1, shown: 2 }[query.get("menu")];
+    if (menu) settings.menu = menu;
+    else console.warn(`?menu=${query.get("menu")}: not hidden or shown; ignored`);
+  }
+  return settings;
+}
+tormeld.url_settings = urlSettings();
+
 // Overlay (a streaming program's browser source): no margins or controls,
 // colour 0 transparent or the ?key=RRGGBB colour, ?crop=graph without the
 // menu bar's rows.
