@@ -19,6 +19,7 @@ struct DesktopOptions {
   bool config_home = false;  // --config-home: the user's configuration folder instead
   bool auto_sensitivity = false;
   CaptureChoice capture;
+  std::string audio;  // --audio: "sdl", "native", or empty (native where the server answers)
 };
 
 constexpr int max_scale = 8;
