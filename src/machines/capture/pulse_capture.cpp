@@ -197,6 +197,12 @@ struct PulseCapture::Client {
     for (Input* in : {&mic, &aux}) {
       if (!in->present || in->source.kind == Source::Kind::app || !in->streams.empty()) continue;
       std::string name;
+      if (in->aux && in->source.kind == Source::Kind::standard && !device_of(*in, name)) {
+        // Mic records the default output's monitor already: no Aux, no sound twice.
+        in->present = false;
+        joiner.set_aux_present(false);
+        continue;
+      }
       if (!device_of(*in, name)) {
         if (in->source.kind == Source::Kind::device || in->source.kind == Source::Kind::monitor)
           retry_later();
