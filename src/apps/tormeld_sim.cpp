@@ -25,6 +25,7 @@
 #include "pc/mousedrv.h"
 #include "pc/pclog.h"
 #include "pc/programs.h"
+#include "pc/run_settings.h"
 #include "pc/runtime.h"
 #include "pc/soundkit.h"
 
@@ -158,6 +159,7 @@ void configure_pc(const sim::Options& options) {
   if (options.alloc_fail > 0) pc::fail_allocation(options.alloc_fail);
   if (options.graphics_fail) pc::fail_next_initgraph(grNotDetected);
   pc::set_program_dirs(common::program_folders());
+  pc::set_run_settings(sim::settings_lines(options.run));
 }
 
 }  // namespace

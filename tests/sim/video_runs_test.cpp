@@ -199,6 +199,26 @@ INSTANTIATE_TEST_SUITE_P(Containers, VideoSync, testing::Values("sync.mp4", "syn
 // A lossless video holds exactly the screens the shots hold, across a change
 // of mode made by the script in mid-file; a fitted picture is the same
 // screen scaled, on black.
+TEST(VideoFrames, HaveNoMenuBarFromTheFirstUnlessItIsAskedFor) {
+  REQUIRE_VIDEO();
+  ScratchDir dir;
+  dir.write("TORMELD.INI", testing_support::default_settings());
+  struct Case {
+    std::vector<std::string> args;
+    long menu;
+  };
+  for (const Case& c :
+       {Case{{}, 0}, Case{{"--menu", "shown"}, 1}, Case{{"--menu", "hidden"}, 0}, Case{{"--no-mouse"}, 1}}) {
+    std::vector<std::string> args = {"--dir",   dir.path().string(),     "--frames", "3", "--trace", "-",
+                                     "--video", (dir / "v.mkv").string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = run_sim(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string& frame : testing_support::lines_of(r.out))
+      EXPECT_EQ(testing_support::int_field(frame, "menu"), c.menu) << testing::PrintToString(c.args);
+  }
+}
+
 TEST(VideoFrames, LosslessFramesAreTheShotsAndShowAModeChange) {
   REQUIRE_VIDEO();
   ScratchDir dir;
@@ -209,7 +229,8 @@ TEST(VideoFrames, LosslessFramesAreTheShotsAndShowAModeChange) {
                                      "--script", (dir / "s").string(),
                                      "--shot",   "20:" + (dir / "a.png").string(),
                                      "--shot",   "70:" + (dir / "b.png").string(),
-                                     "--trace",  (dir / "t").string()};
+                                     "--trace",  (dir / "t").string(),
+                                     "--menu",   "shown"};  // the script clicks on the bar
   auto args = common;
   args.insert(args.end(), {"--video", (dir / "one.mkv").string(), "--video-scale", "1"});
   auto r = run_sim(args);

@@ -86,6 +86,7 @@ bool parse_checked(const std::string& name, const std::string& value, Options& o
   if (name == "--shot") return parse_shot(value, options, error);
   if (name == "--kit-fail") return parse_kit_failure(value, options, error);
   if (is_video_option(name)) return parse_video_option(name, value, options.video, error);
+  if (is_run_option(name)) return parse_run_option(name, value, options.run, error);
   if (name == "--frames") {
     if (!positive(name, value, max_frames, n, error)) return false;
     options.frames = n;
@@ -102,7 +103,7 @@ bool parse_checked(const std::string& name, const std::string& value, Options& o
 bool takes_checked_value(const std::string& name) {
   for (const char* known : {"--shot", "--kit-fail", "--frames", "--alloc-fail", "--frame-delay"})
     if (name == known) return true;
-  return is_video_option(name);
+  return is_video_option(name) || is_run_option(name);
 }
 
 }  // namespace
@@ -174,6 +175,18 @@ Runs TORMELD on a simulated PC whose clock moves only while the program waits.
   --frame-delay MS    add MS virtual milliseconds to each processed frame
   --auto-sensitivity  press Up and Down as the music needs: Down soon while
                       the loudest bar pins at the top, Up after 4 s low
+  --mode 1..7|NAME    display mode for this run: normal, voice-analyzer,
+                      bass-c-treble, center, inverse, raw-sinus, 3d-grid-plot
+  --range 1..5        spectrum range for this run
+  --sensitivity 1..21|auto
+                      sensitivity step for this run (1 shows 100, 21 shows
+                      0); auto: as --auto-sensitivity
+  --window-function NAME
+                      hamming, hanning, blackman, gaussian, welch, parzen or
+                      rectangular, for this run
+  --menu shown|hidden the menu bar on the first frame (default: as the
+                      program starts; hidden in a video)
+      These five leave the settings file TORMELD.INI as it is.
   --video FILE        write every frame and the sound into a video file:
                       .mp4 (H.264 + AAC), .webm (VP9 + Opus) or .mkv
                       (lossless RGB H.264 + FLAC); the run lasts as long as

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "machines/sim/run_options.h"
 #include "machines/sim/sim_machine.h"
 #include "machines/sim/video_options.h"
 
@@ -34,6 +35,7 @@ struct Options {
   uint64_t frame_delay_ms = 0;
   bool auto_sensitivity = false;
   VideoOptions video;
+  RunOptions run;  // settings for this run
   bool help = false;
 };
 
