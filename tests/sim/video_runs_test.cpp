@@ -116,6 +116,16 @@ INSTANTIATE_TEST_SUITE_P(
         Layout{"one.mp4",
                {"--video-scale", "1"},
                "h264",
+               "yuv420p",
+               640,
+               480,
+               "smpte170m",
+               "aac",
+               22050,
+               1 / 22050.0},
+        Layout{"full.mp4",
+               {"--video-scale", "1", "--video-chroma", "444"},
+               "h264",
                "yuv444p",
                640,
                480,
@@ -199,6 +209,56 @@ INSTANTIATE_TEST_SUITE_P(Containers, VideoSync, testing::Values("sync.mp4", "syn
 // A lossless video holds exactly the screens the shots hold, across a change
 // of mode made by the script in mid-file; a fitted picture is the same
 // screen scaled, on black.
+// A screen shown filled into a picture: how it compares with the shot.
+struct Fill {
+  int width, height, shown_w, shown_h, left, top;
+  std::size_t frame_bytes() const { return static_cast<std::size_t>(width) * height * 3; }
+};
+struct Likeness {
+  std::size_t border_lit = 0;       // border pixels not black
+  int worst_from_area_average = 0;  // largest difference of a component
+  double mean_from_nearest = 0;     // mean absolute difference of a component
+};
+
+// Nearest neighbour blurs nothing, so it is the reference for "sharp": the
+// filled picture may differ from it only along the edges of screen pixels.
+constexpr double nearest_tolerance = 6.0;
+
+Likeness likeness(const std::string& picture, const std::string& shot, const Fill& f) {
+  Likeness l;
+  double total = 0;
+  auto at = [&shot](int sx, int sy, int c) {
+    return static_cast<uint8_t>(shot[(static_cast<std::size_t>(sy) * 640 + sx) * 3 + c]);
+  };
+  for (int y = 0; y < f.height; ++y)
+    for (int x = 0; x < f.width; ++x) {
+      const auto* got =
+          reinterpret_cast<const uint8_t*>(&picture[(static_cast<std::size_t>(y) * f.width + x) * 3]);
+      const int u = x - f.left, v = y - f.top;
+      if (u < 0 || v < 0 || u >= f.shown_w || v >= f.shown_h) {
+        l.border_lit += got[0] != 0 || got[1] != 0 || got[2] != 0;
+        continue;
+      }
+      for (int c = 0; c < 3; ++c) {
+        // The area [u, u+1) x [v, v+1) in screen pixels of size shown / 640.
+        double sum = 0;
+        const double x0 = u * 640.0 / f.shown_w, x1 = (u + 1) * 640.0 / f.shown_w;
+        const double y0 = v * 480.0 / f.shown_h, y1 = (v + 1) * 480.0 / f.shown_h;
+        for (int sy = int(y0); sy < y1 && sy < 480; ++sy)
+          for (int sx = int(x0); sx < x1 && sx < 640; ++sx)
+            sum += (std::min<double>(x1, sx + 1) - std::max<double>(x0, sx)) *
+                   (std::min<double>(y1, sy + 1) - std::max<double>(y0, sy)) * at(sx, sy, c);
+        const double area = (x1 - x0) * (y1 - y0);
+        l.worst_from_area_average =
+            std::max(l.worst_from_area_average, int(std::lround(std::abs(sum / area - got[c]))));
+        total += std::abs(int(got[c]) -
+                          int(at(int((u + 0.5) * 640 / f.shown_w), int((v + 0.5) * 480 / f.shown_h), c)));
+      }
+    }
+  l.mean_from_nearest = total / (3.0 * f.shown_w * f.shown_h);
+  return l;
+}
+
 TEST(VideoFrames, HaveNoMenuBarFromTheFirstUnlessItIsAskedFor) {
   REQUIRE_VIDEO();
   ScratchDir dir;
@@ -248,27 +308,38 @@ TEST(VideoFrames, LosslessFramesAreTheShotsAndShowAModeChange) {
   EXPECT_TRUE(rgb.compare(69 * frame, frame, b) == 0) << "frame 70 is not its shot";
   EXPECT_NE(a, b);
 
+  // 1280x720: 960 x 720 at (160, 0), each pixel the area average of the screen
+  // pixels it covers.
   args = common;
-  args.insert(args.end(), {"--video", (dir / "hd.mkv").string(), "--video-fit", "1366x768"});
+  args.insert(args.end(), {"--video", (dir / "hd.mkv").string(), "--video-fit", "1280x720"});
   r = run_sim(args);
   ASSERT_EQ(r.status, 0) << r.err;
   std::string hd = pictures(dir / "hd.mkv", "rgb24");
-  const std::size_t hd_frame = 1366 * 768 * 3;
-  ASSERT_EQ(hd.size(), 100 * hd_frame);
-  // Scale 1 at (362, 144): the centre rounded down to even offsets.
-  std::size_t wrong = 0, border_lit = 0;
-  for (int y = 0; y < 768; ++y)
-    for (int x = 0; x < 1366; ++x) {
-      const char* got = &hd[69 * hd_frame + (static_cast<std::size_t>(y) * 1366 + x) * 3];
-      bool inside = x >= 362 && x < 362 + 640 && y >= 144 && y < 144 + 480;
-      if (!inside) {
-        border_lit += got[0] != 0 || got[1] != 0 || got[2] != 0;
-        continue;
-      }
-      wrong += b.compare((static_cast<std::size_t>(y - 144) * 640 + (x - 362)) * 3, 3, got, 3) != 0;
-    }
-  EXPECT_EQ(wrong, 0u);
-  EXPECT_EQ(border_lit, 0u);
+  const Fill fill{1280, 720, 960, 720, 160, 0};
+  ASSERT_EQ(hd.size(), 100 * fill.frame_bytes());
+  const Likeness l = likeness(hd.substr(69 * fill.frame_bytes(), fill.frame_bytes()), b, fill);
+  EXPECT_EQ(l.border_lit, 0u);
+  EXPECT_LE(l.worst_from_area_average, 1) << "the area average, rounded";
+  EXPECT_LE(l.mean_from_nearest, nearest_tolerance);
+}
+
+// 1920x1080 in H.264 4:2:0: 1440 x 1080 at (240, 0), near the nearest-neighbour frame.
+TEST(VideoFrames, FilledSixteenByNineIsFourTwoZeroAndSharp) {
+  REQUIRE_VIDEO();
+  ScratchDir dir;
+  dir.write("TORMELD.INI", testing_support::default_settings());
+  auto r = run_sim({"--dir", dir.path().string(), "--frames", "40", "--mode", "7", "--shot",
+                    "40:" + (dir / "s.png").string(), "--video", (dir / "v.mp4").string(), "--video-fit",
+                    "1920x1080", "--video-audio", "none"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(stream_field(dir / "v.mp4", "v", "pix_fmt"), "yuv420p");
+  EXPECT_EQ(stream_field(dir / "v.mp4", "v", "color_space"), "bt709");
+  const Fill fill{1920, 1080, 1440, 1080, 240, 0};
+  const std::string frames = pictures(dir / "v.mp4", "rgb24");
+  ASSERT_EQ(frames.size(), 40 * fill.frame_bytes());
+  const Likeness l = likeness(frames.substr(39 * fill.frame_bytes()), pictures(dir / "s.png", "rgb24"), fill);
+  EXPECT_LE(l.mean_from_nearest, nearest_tolerance);
+  EXPECT_LE(l.border_lit, fill.frame_bytes() / 3 / 1000) << "the border is black but for coding noise";
 }
 
 TEST(VideoFrames, SoundTrackIsTheFileOrWhatTheProgramHeard) {
@@ -325,6 +396,8 @@ TEST(VideoOptions, BadValuesWriteNothing) {
       {"--video", (dir / "out.webm").string(), "--video-preset", "9"},
       {"--video", out, "--video-threads", "-1"},
       {"--video", out, "--video-audio", "both"},
+      {"--video", out, "--video-chroma", "422"},
+      {"--video", (dir / "out.mkv").string(), "--video-chroma", "444"},
       {"--video-scale", "2"},
       {"--video", out, "--trace", out},
       {"--video", out, "--shot", "5:" + out},

@@ -192,7 +192,11 @@ Runs TORMELD on a simulated PC whose clock moves only while the program waits.
                       (lossless RGB H.264 + FLAC); the run lasts as long as
                       the --mic sound file unless --frames is given
   --video-scale N     whole-number scale of the screen, 1 to 8 (default 2)
-  --video-fit WxH     the largest whole scale that fits WxH, centred on black
+  --video-fit WxH     the screen filling WxH's height or width, centred on
+                      black: a whole scale where one fills it, else area
+                      averaged (1280x720: 960x720)
+  --video-chroma 420|444
+                      .mp4/.webm chroma: 4:2:0 (default) or 4:4:4
   --video-quality Q   constant rate factor (.mp4 0-51, default 20;
                       .webm 0-63, default 32)
   --video-preset P    encoder speed: .mp4/.mkv ultrafast ... veryslow

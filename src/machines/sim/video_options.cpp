@@ -12,8 +12,9 @@ constexpr uint64_t max_quality = 63;
 constexpr uint64_t max_threads = 64;
 constexpr uint64_t max_side = 7680;
 
-constexpr const char* video_names[] = {"--video",        "--video-scale",   "--video-fit",  "--video-quality",
-                                       "--video-preset", "--video-threads", "--video-audio"};
+constexpr const char* video_names[] = {"--video",         "--video-scale",  "--video-fit",
+                                       "--video-quality", "--video-preset", "--video-threads",
+                                       "--video-audio",   "--video-chroma"};
 
 bool whole(const std::string& name, const std::string& value, uint64_t least, uint64_t most, int& out,
            std::string& error) {
@@ -70,6 +71,12 @@ bool parse_video_option(const std::string& name, const std::string& value, Video
   } else if (name == "--video-threads") {
     if (!whole(name, value, 0, max_threads, n, error)) return false;
     video.threads = n;
+  } else if (name == "--video-chroma") {
+    if (value != "420" && value != "444") {
+      error = "--video-chroma must be 420 or 444, not " + quoted(value);
+      return false;
+    }
+    video.full_chroma = value == "444";
   } else if (name == "--video-audio") {
     if (value == "original")
       video.audio = VideoAudio::original;

@@ -17,6 +17,7 @@ struct VideoOptions {
   std::string preset;
   int threads = 0;  // 0 = the encoder's choice
   VideoAudio audio = VideoAudio::original;
+  bool full_chroma = false;  // --video-chroma 444
   bool any_setting = false;  // a --video-* option was given
 };
 

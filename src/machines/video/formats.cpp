@@ -34,8 +34,8 @@ std::optional<Container> container_for(const std::string& path) {
   return std::nullopt;
 }
 
-Formats formats_for(Container container, const Placement& placement) {
-  PixelLayout chroma = placement.scale == 1 ? PixelLayout::yuv444 : PixelLayout::yuv420;
+Formats formats_for(Container container, bool full_chroma) {
+  PixelLayout chroma = full_chroma ? PixelLayout::yuv444 : PixelLayout::yuv420;
   switch (container) {
     case Container::mp4:
       return {"mp4", "libx264", "aac", chroma};

@@ -22,10 +22,9 @@ struct Formats {
   PixelLayout layout;
 };
 
-// 4:2:0 where each chroma sample stays inside one screen pixel or nearly
-// (scale 2 and up); 4:4:4 at scale 1, where 4:2:0 would smear one-pixel lines;
-// RGB when lossless.
-Formats formats_for(Container container, const Placement& placement);
+// 4:2:0, which every player takes, unless `full_chroma` asks for 4:4:4 (sharper
+// colour edges of one-pixel lines at small scales); RGB when lossless.
+Formats formats_for(Container container, bool full_chroma = false);
 
 // --video-quality (the constant rate factor) and --video-preset, checked
 // against the container's encoder; false with a one-line reason.

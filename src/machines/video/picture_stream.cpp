@@ -65,7 +65,7 @@ void encoder_options(const Settings& s, AVCodecContext* c, AVDictionary** option
 
 std::unique_ptr<PictureStream> PictureStream::create(AVFormatContext* file, const Settings& s,
                                                      std::string& error) {
-  Formats formats = formats_for(s.container, s.placement);
+  Formats formats = formats_for(s.container, s.full_chroma);
   const AVCodec* codec = avcodec_find_encoder_by_name(formats.video_encoder);
   if (codec == nullptr) {
     error = std::string("this FFmpeg has no ") + formats.video_encoder + " encoder";

@@ -26,9 +26,10 @@ struct AudioInput {
 struct Settings {
   Container container = Container::mp4;
   Placement placement = scaled(2);
-  int quality = -1;    // constant rate factor; -1 = the container's default
-  std::string preset;  // empty = the container's default
-  int threads = 0;     // encoder threads; 0 = as many as the encoder likes
+  bool full_chroma = false;  // 4:4:4 instead of 4:2:0 (.mp4, .webm)
+  int quality = -1;          // constant rate factor; -1 = the container's default
+  std::string preset;        // empty = the container's default
+  int threads = 0;           // encoder threads; 0 = as many as the encoder likes
   AudioInput audio;
 };
 

@@ -47,6 +47,11 @@ bool check_settings(const VideoOptions& v, video::Settings& s, std::string& erro
       error.replace(error.size() - raw.size(), raw.size(), sim::quoted(v.preset));
     return false;
   }
+  if (v.full_chroma && s.container == video::Container::mkv) {
+    error = "--video-chroma is for .mp4 and .webm (.mkv is lossless RGB)";
+    return false;
+  }
+  s.full_chroma = v.full_chroma;
   s.quality = v.quality.value_or(-1);
   s.preset = v.preset;
   s.threads = v.threads;
