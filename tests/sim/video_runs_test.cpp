@@ -152,6 +152,49 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// A clip is the same frames and samples as the whole video, from the block
+// that begins at or after the start.
+TEST(VideoClip, IsTheWholeVideosFramesAndSoundFromItsStartBlock) {
+  REQUIRE_VIDEO();
+  ScratchDir dir;
+  write_wav(dir / "in.wav", bursts(300 * 512, {40 * 512 + 64, 140 * 512 + 64, 240 * 512 + 64}, 0.15), 22050,
+            1);
+  auto make = [&](const std::string& name, const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {
+        "--mic",   (dir / "in.wav").string(), "--dir",         dir.path().string(),
+        "--video", (dir / name).string(),     "--video-scale", "1"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    auto r = run_sim(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return dir / name;
+  };
+  const fs::path whole = make("whole.mkv", {});
+  const std::string all = pictures(whole, "gray");
+  const std::vector<int16_t> all_sound = sound(whole, 22050, 1);
+  const std::size_t size = 640 * 480;
+  ASSERT_EQ(all.size(), 300 * size);
+  struct Case {
+    std::vector<std::string> args;
+    std::size_t first, count;
+  };
+  // 2 s is block 86.13: the clip starts at block 87; 3 s are 129.2 blocks: 130.
+  for (const Case& c :
+       {Case{{"--video-start", "2", "--video-duration", "0:03"}, 87, 130},
+        Case{{"--video-start", "0:04.5"}, 194, 106}, Case{{"--video-duration", "1"}, 0, 44}}) {
+    const fs::path clip = make("clip.mkv", c.args);
+    const std::string frames = pictures(clip, "gray");
+    ASSERT_EQ(frames.size(), c.count * size) << testing::PrintToString(c.args);
+    EXPECT_TRUE(frames == all.substr(c.first * size, c.count * size)) << testing::PrintToString(c.args);
+    const std::vector<double> times = frame_times(clip, "v");
+    ASSERT_FALSE(times.empty());
+    EXPECT_NEAR(times.front(), 0.0, 1e-6);
+    const std::vector<int16_t> heard = sound(clip, 22050, 1);
+    ASSERT_EQ(heard.size(), c.count * 512) << testing::PrintToString(c.args);
+    EXPECT_TRUE(std::equal(heard.begin(), heard.end(), all_sound.begin() + std::ptrdiff_t(c.first * 512)))
+        << "the sound is cut at the clip's first block";
+  }
+}
+
 // For each burst: 0 <= its onset in the sound track - the time of the first
 // frame that shows it < one block.
 class VideoSync : public testing::TestWithParam<const char*> {};
@@ -397,6 +440,9 @@ TEST(VideoOptions, BadValuesWriteNothing) {
       {"--video", out, "--video-threads", "-1"},
       {"--video", out, "--video-audio", "both"},
       {"--video", out, "--video-chroma", "422"},
+      {"--video", out, "--video-start", "1:99"},
+      {"--video", out, "--video-duration", "0"},
+      {"--video", out, "--video-start", "100"},  // after the sound file's end
       {"--video", (dir / "out.mkv").string(), "--video-chroma", "444"},
       {"--video-scale", "2"},
       {"--video", out, "--trace", out},

@@ -195,6 +195,9 @@ Runs TORMELD on a simulated PC whose clock moves only while the program waits.
   --video-fit WxH     the screen filling WxH's height or width, centred on
                       black: a whole scale where one fills it, else area
                       averaged (1280x720: 960x720)
+  --video-start T     the video from time T of the run (seconds or m:ss)
+  --video-duration T  the video T long (seconds or m:ss); the sound is cut
+                      at the same samples
   --video-chroma 420|444
                       .mp4/.webm chroma: 4:2:0 (default) or 4:4:4
   --video-quality Q   constant rate factor (.mp4 0-51, default 20;

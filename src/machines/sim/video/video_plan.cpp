@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <cmath>
 #include <vector>
 
 #include "machines/sim/file_clash.h"
@@ -80,6 +81,32 @@ bool read_sound_info(const std::string& file, const std::string& shown, video::A
   return true;
 }
 
+// --video-start and --video-duration in whole blocks, from the block that
+// begins at or after the start; the run ends after the clip's last frame
+// (frame k + 1 shows block k).
+bool clip(const VideoOptions& v, VideoPlan& plan, PreparedRun& run, std::string& error) {
+  constexpr double blocks_a_second = 22050.0 / block_samples;
+  if (v.start_s) plan.first_block = static_cast<uint64_t>(std::ceil(*v.start_s * blocks_a_second - 1e-6));
+  if (plan.total_frames && plan.first_block >= *plan.total_frames) {
+    error =
+        "--video-start is at or after the end of the run (frame " + std::to_string(*plan.total_frames) + ")";
+    return false;
+  }
+  if (v.duration_s) {
+    const auto blocks = static_cast<uint64_t>(std::ceil(*v.duration_s * blocks_a_second - 1e-6));
+    plan.end_block = plan.first_block + std::max<uint64_t>(1, blocks);
+  }
+  uint64_t end = plan.end_block.value_or(plan.total_frames.value_or(0));
+  if (plan.total_frames && end > *plan.total_frames) end = *plan.total_frames;
+  if (end == 0) {
+    if (plan.first_block > 0 && !run.setup.frames) run.setup.frames = plan.first_block + default_frames;
+    return true;
+  }
+  if (!run.setup.frames || *run.setup.frames > end) run.setup.frames = end;
+  plan.total_frames = end - plan.first_block;
+  return true;
+}
+
 }  // namespace
 
 bool prepare_video(const Options& options, const fs::path& start_dir, PreparedRun& run, VideoPlan& plan,
@@ -127,6 +154,7 @@ bool prepare_video(const Options& options, const fs::path& start_dir, PreparedRu
     plan.total_frames = (file_frames * 22050 + per_block - 1) / per_block;
     run.setup.frames = plan.total_frames;
   }
+  if (!clip(v, plan, run, error)) return false;
   plan.path = path.string();
   return true;
 }

@@ -52,7 +52,8 @@ class VideoRecorder : public FrameRecorder {
   uint64_t frames_ = 0;
   uint64_t end_block_ = 0;  // blocks covered by the frames so far
   std::vector<float> fed_;  // fed samples not yet in the file
-  uint64_t fed_sent_ = 0;
+  uint64_t fed_sent_ = 0;   // from the clip's start
+  uint64_t fed_seen_ = 0;   // from capture start
   uint64_t file_sent_ = 0;
   bool file_ended_ = false;
   std::vector<float> buffer_;
