@@ -152,6 +152,59 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// At an upload frame rate, output frame j (at j / fps s) shows the block being
+// heard then: each burst's block shows first in the first frame at or after
+// the block's start, less than one output frame later.
+TEST(VideoSync, OtherFrameRatesShowTheBlockBeingHeard) {
+  REQUIRE_VIDEO();
+  ScratchDir dir;
+  const std::vector<std::size_t> blocks = {40, 141, 243};
+  std::vector<std::size_t> starts;
+  for (std::size_t b : blocks) starts.push_back(b * 512 + 64);
+  write_wav(dir / "in.wav", bursts(300 * 512, starts, 0.15), 22050, 1);
+  struct Case {
+    const char* file;
+    const char* fps;
+    double rate;
+  };
+  for (const Case& c : {Case{"r30.mkv", "30", 30}, Case{"r60.mkv", "60", 60}, Case{"r30.mp4", "30", 30},
+                        Case{"r24.webm", "24000/1001", 24000 / 1001.0}}) {
+    fs::path out = dir / c.file;
+    auto r = run_sim({"--mic", (dir / "in.wav").string(), "--dir", dir.path().string(), "--video",
+                      out.string(), "--video-scale", "1", "--video-fps", c.fps});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(stream_field(out, "v", "avg_frame_rate"),
+              std::string(c.fps) + (std::string(c.fps).find('/') == std::string::npos ? "/1" : ""));
+    std::vector<double> times = frame_times(out, "v");
+    ASSERT_EQ(times.size(), std::size_t(std::ceil(300 * block_seconds * c.rate - 1e-9))) << c.file;
+    for (std::size_t j = 0; j < times.size(); ++j)
+      ASSERT_NEAR(times[j], j / c.rate, 0.6e-3)  // .webm: whole milliseconds
+          << c.file << " " << j;
+    std::string gray = pictures(out, "gray");
+    const std::size_t size = 640 * 480;
+    ASSERT_EQ(gray.size(), times.size() * size);
+    auto changed = [&](std::size_t k) {
+      for (std::size_t i = 100 * 640; i < 440 * 640; ++i)
+        if (std::abs(int(uint8_t(gray[k * size + i])) - int(uint8_t(gray[(k - 1) * size + i]))) > 40)
+          return true;
+      return false;
+    };
+    for (std::size_t n = 0; n < blocks.size(); ++n) {
+      const double block_start = blocks[n] * block_seconds;
+      std::size_t k = std::size_t((block_start - 0.3) * c.rate);
+      while (k < times.size() && !changed(k)) ++k;
+      ASSERT_LT(k, times.size()) << c.file << ": burst " << n << " never shows";
+      EXPECT_GE(times[k], block_start - 1e-3)
+          << c.file << ": burst " << n << " shows before its block is heard";
+      EXPECT_LT(times[k] - block_start, 1 / c.rate + 1e-3) << c.file << ": burst " << n << " shows late";
+    }
+    const std::vector<int16_t> heard = sound(out, 22050, 1);
+    std::size_t s = starts[1] - 2000;
+    while (s < heard.size() && std::abs(heard[s]) < 4000) ++s;
+    EXPECT_NEAR(double(s), double(starts[1]), 64) << c.file << ": the sound keeps its time";
+  }
+}
+
 // A clip is the same frames and samples as the whole video, from the block
 // that begins at or after the start.
 TEST(VideoClip, IsTheWholeVideosFramesAndSoundFromItsStartBlock) {
@@ -441,6 +494,9 @@ TEST(VideoOptions, BadValuesWriteNothing) {
       {"--video", out, "--video-audio", "both"},
       {"--video", out, "--video-chroma", "422"},
       {"--video", out, "--video-start", "1:99"},
+      {"--video", out, "--video-fps", "0"},
+      {"--video", out, "--video-fps", "121"},
+      {"--video", out, "--video-fps", "30/0"},
       {"--video", out, "--video-duration", "0"},
       {"--video", out, "--video-start", "100"},  // after the sound file's end
       {"--video", (dir / "out.mkv").string(), "--video-chroma", "444"},

@@ -195,6 +195,8 @@ Runs TORMELD on a simulated PC whose clock moves only while the program waits.
   --video-fit WxH     the screen filling WxH's height or width, centred on
                       black: a whole scale where one fills it, else area
                       averaged (1280x720: 960x720)
+  --video-fps R       frame rate: 24, 25, 30, 50, 60 or N/D (default
+                      22050/512, one frame a block)
   --video-start T     the video from time T of the run (seconds or m:ss)
   --video-duration T  the video T long (seconds or m:ss); the sound is cut
                       at the same samples

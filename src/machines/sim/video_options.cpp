@@ -11,10 +11,12 @@ constexpr uint64_t max_scale = 8;
 constexpr uint64_t max_quality = 63;
 constexpr uint64_t max_threads = 64;
 constexpr uint64_t max_side = 7680;
+constexpr uint64_t max_fps = 120;
 
-constexpr const char* video_names[] = {
-    "--video",         "--video-scale", "--video-fit",    "--video-quality", "--video-preset",
-    "--video-threads", "--video-audio", "--video-chroma", "--video-start",   "--video-duration"};
+constexpr const char* video_names[] = {"--video",          "--video-scale",  "--video-fit",
+                                       "--video-quality",  "--video-preset", "--video-threads",
+                                       "--video-audio",    "--video-chroma", "--video-start",
+                                       "--video-duration", "--video-fps"};
 
 bool whole(const std::string& name, const std::string& value, uint64_t least, uint64_t most, int& out,
            std::string& error) {
@@ -93,6 +95,17 @@ bool parse_video_option(const std::string& name, const std::string& value, Video
   } else if (name == "--video-threads") {
     if (!whole(name, value, 0, max_threads, n, error)) return false;
     video.threads = n;
+  } else if (name == "--video-fps") {
+    const auto slash = value.find('/');
+    auto n = parse_count(value.substr(0, slash), 1'000'000);
+    auto d = slash == std::string::npos ? std::optional<uint64_t>(1)
+                                        : parse_count(value.substr(slash + 1), 1'000'000);
+    if (!n || !d || *n == 0 || *d == 0 || *n > max_fps * *d) {
+      error = "--video-fps needs a rate up to 120 frames a second, such as 30, 60 or 30000/1001, not " +
+              quoted(value);
+      return false;
+    }
+    video.fps = std::make_pair(static_cast<int>(*n), static_cast<int>(*d));
   } else if (name == "--video-start" || name == "--video-duration") {
     auto seconds = parse_time(value);
     if (!seconds || (name == "--video-duration" && *seconds <= 0)) {

@@ -76,8 +76,8 @@ std::unique_ptr<PictureStream> PictureStream::create(AVFormatContext* file, cons
   c->width = s.placement.width;
   c->height = s.placement.height;
   c->sample_aspect_ratio = {1, 1};
-  c->time_base = {block_samples, block_rate};
-  c->framerate = {block_rate, block_samples};
+  c->time_base = {s.rate_den, s.rate_num};
+  c->framerate = {s.rate_num, s.rate_den};
   c->pix_fmt = pixel_format(formats.layout);
   c->thread_count = s.threads;
   if (s.container != Container::webm) {  // x264's auto: one and a half per core

@@ -53,6 +53,10 @@ bool check_settings(const VideoOptions& v, video::Settings& s, std::string& erro
     return false;
   }
   s.full_chroma = v.full_chroma;
+  if (v.fps) {
+    s.rate_num = v.fps->first;
+    s.rate_den = v.fps->second;
+  }
   s.quality = v.quality.value_or(-1);
   s.preset = v.preset;
   s.threads = v.threads;

@@ -52,11 +52,44 @@ void VideoRecorder::fail(const std::string& error) {
 void VideoRecorder::frame(const machine::FrameReport&, const machine::FrameView& view, uint64_t block) {
   if (!error_.empty() || block < plan_.first_block || (plan_.end_block && block >= *plan_.end_block)) return;
   std::string error;
-  if (!writer_->add_frame(view, static_cast<int64_t>(block - plan_.first_block), error)) return fail(error);
+  if (native_rate()) {
+    if (!writer_->add_frame(view, static_cast<int64_t>(block - plan_.first_block), error)) return fail(error);
+  } else {
+    if (!held_) hold(view);  // the first frame also stands for the time before it
+    frames_until(block);
+    hold(view);
+  }
   ++frames_;
   end_block_ = block + 1;
   sound_until(end_block_);
   progress_.update(frames_, static_cast<double>((end_block_ - plan_.first_block) * block_samples) / fed_rate);
+}
+
+bool VideoRecorder::native_rate() const {
+  const video::Settings& s = plan_.settings;
+  return uint64_t(s.rate_num) * block_samples == uint64_t(s.rate_den) * fed_rate;
+}
+
+void VideoRecorder::hold(const machine::FrameView& view) {
+  held_pixels_.assign(view.pixels, view.pixels + machine::screen_width * machine::screen_height);
+  held_ = view;
+  held_->pixels = held_pixels_.data();
+  held_->kept_packed = nullptr;
+  held_->kept_is_previous = false;
+  held_->changed_top = 0;
+  held_->changed_bottom = machine::screen_height;
+}
+
+// Slot j is shown from j * den / num s on, while the block that began last is
+// heard: the held frame fills every slot that starts before `block_end` begins.
+void VideoRecorder::frames_until(uint64_t block_end) {
+  const uint64_t num = uint64_t(plan_.settings.rate_num), den = uint64_t(plan_.settings.rate_den);
+  const uint64_t end = (block_end - plan_.first_block) * block_samples * num;
+  std::string error;
+  while (error_.empty() && next_slot_ * den * fed_rate < end) {
+    if (!writer_->add_frame(*held_, static_cast<int64_t>(next_slot_), error)) return fail(error);
+    ++next_slot_;
+  }
 }
 
 void VideoRecorder::fed(const int16_t* mic, const int16_t* aux, std::size_t n) {
@@ -134,6 +167,7 @@ bool VideoRecorder::finish(std::string& error) {
     abandon();
     fail("the run ended before its first frame; no video written");
   } else if (error_.empty()) {
+    if (held_) frames_until(end_block_);
     sound_until(end_block_);
     std::string reason;
     if (error_.empty() && !writer_->finish(reason)) fail(reason);
