@@ -33,7 +33,7 @@
 #include <SDL.h>
 #endif
 #ifdef TORMELD_SIM_VIDEO
-#include "machines/sim/video/video_recorder.h"
+#include "machines/sim/video_module.h"
 #endif
 
 namespace {
@@ -181,9 +181,15 @@ int main(int argc, char** argv) {
   sim::PreparedRun run;
   if (!sim::prepare_run(options, std::filesystem::current_path(), run, error)) return usage_error(error);
 #ifdef TORMELD_SIM_VIDEO
-  sim::VideoPlan video_plan;
-  if (!sim::prepare_video(options, std::filesystem::current_path(), run, video_plan, error))
-    return usage_error(error);
+  // Loaded only for a video: other runs load no FFmpeg library.
+  const sim::VideoModule* video = nullptr;
+  std::unique_ptr<sim::VideoJob, void (*)(sim::VideoJob*)> video_job(nullptr, [](sim::VideoJob*) {});
+  if (!options.video.file.empty() || options.video.any_setting) {
+    video = sim::load_video_module(TORMELD_SIM_VIDEO_DIR, error);
+    if (video == nullptr) return usage_error(error);
+    video_job = {video->prepare(options, std::filesystem::current_path(), run, error), video->destroy};
+    if (!video_job) return usage_error(error);
+  }
 #else
   if (!options.video.file.empty() || options.video.any_setting)
     return usage_error("--video is not available in this build");
@@ -205,11 +211,9 @@ int main(int argc, char** argv) {
   if (!run.working_dir.empty() && chdir(run.working_dir.c_str()) != 0)
     return usage_error("--dir '" + options.dir + "': " + std::strerror(errno));
 #ifdef TORMELD_SIM_VIDEO
-  std::unique_ptr<sim::VideoRecorder> recorder;
-  if (!video_plan.path.empty()) {
-    recorder = sim::VideoRecorder::open(video_plan, error);
-    if (!recorder) return usage_error(error);
-    run.setup.recorder = recorder.get();
+  if (video_job) {
+    if (!video->open(video_job.get(), error)) return usage_error(error);
+    run.setup.recorder = video->recorder(video_job.get());
   }
 #endif
   Output trace, pclog;
@@ -217,7 +221,7 @@ int main(int argc, char** argv) {
     trace.discard();
     pclog.discard();
 #ifdef TORMELD_SIM_VIDEO
-    if (recorder) recorder->abandon();
+    if (video_job) video->abandon(video_job.get());
 #endif
     return usage_error(error);
   }
@@ -239,7 +243,7 @@ int main(int argc, char** argv) {
 
   bool written = sim_machine.outputs_ok();
 #ifdef TORMELD_SIM_VIDEO
-  if (recorder && !recorder->finish(error)) {
+  if (video_job && !video->finish(video_job.get(), error)) {
     std::fprintf(stderr, "tormeld-sim: %s\n", error.c_str());
     written = false;
   }

@@ -355,6 +355,28 @@ Likeness likeness(const std::string& picture, const std::string& shot, const Fil
   return l;
 }
 
+// FFmpeg is in a module loaded for a video only: other runs pay nothing for it.
+TEST(VideoModule, OnlyAVideoRunLoadsFfmpeg) {
+  REQUIRE_VIDEO();
+  ScratchDir dir;
+  dir.write("TORMELD.INI", testing_support::default_settings());
+  write_wav(dir / "in.wav", bursts(22050, {0}, 0.1), 22050, 1);
+  const std::string sim = testing_support::sim_path().string(), d = dir.path().string();
+  struct Case {
+    std::string args;
+    bool ffmpeg;
+  };
+  for (const Case& c : {Case{"--help", false}, Case{"--frames 1 --dir " + d, false},
+                        Case{"--frames 1 --dir " + d + " --mic " + d + "/in.wav", false},
+                        Case{"--frames 1 --dir " + d + " --video " + d + "/v.mkv", true}}) {
+    // The dynamic loader names every library it opens.
+    auto r = testing_support::run_program("/bin/sh", {"-c", "LD_DEBUG=files exec " + sim + " " + c.args});
+    ASSERT_EQ(r.status, 0) << c.args << r.err.substr(0, 2000);
+    EXPECT_EQ(r.err.find("libavcodec") != std::string::npos, c.ffmpeg) << c.args;
+    EXPECT_EQ(r.err.find("tormeld-sim-video.so") != std::string::npos, c.ffmpeg) << c.args;
+  }
+}
+
 TEST(VideoFrames, HaveNoMenuBarFromTheFirstUnlessItIsAskedFor) {
   REQUIRE_VIDEO();
   ScratchDir dir;
