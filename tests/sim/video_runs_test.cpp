@@ -205,6 +205,43 @@ TEST(VideoSync, OtherFrameRatesShowTheBlockBeingHeard) {
   }
 }
 
+// A GIF holds the screen's 16 colours exactly, also across a colour change,
+// and its delays of 2 and 3 centiseconds keep it at 22050 / 512 frames a second.
+TEST(VideoGif, ColoursAreExactAndDelaysKeepInStep) {
+  REQUIRE_VIDEO();
+  ScratchDir dir;
+  dir.write("TORMELD.INI", testing_support::default_settings());
+  dir.write("s", "f30 key C\n");  // another bar colour
+  auto r = run_sim({"--dir", dir.path().string(), "--frames", "100", "--script", (dir / "s").string(),
+                    "--shot", "20:" + (dir / "a.png").string(), "--shot", "70:" + (dir / "b.png").string(),
+                    "--video", (dir / "clip.gif").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(stream_field(dir / "clip.gif", "v", "width"), "640") << "scale 1 unless asked";
+  const std::size_t frame = 640 * 480 * 3;
+  const std::string rgb = pictures(dir / "clip.gif", "rgb24");
+  ASSERT_EQ(rgb.size(), 100 * frame);
+  const std::string a = pictures(dir / "a.png", "rgb24"), b = pictures(dir / "b.png", "rgb24");
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(rgb.compare(19 * frame, frame, a) == 0) << "frame 20 is not its shot";
+  EXPECT_TRUE(rgb.compare(69 * frame, frame, b) == 0) << "frame 70 is not its shot";
+  const std::vector<double> times = frame_times(dir / "clip.gif", "v");
+  ASSERT_EQ(times.size(), 100u);
+  for (std::size_t k = 1; k < times.size(); ++k) {
+    const long delay = std::lround((times[k] - times[k - 1]) * 100);
+    ASSERT_TRUE(delay == 2 || delay == 3) << k << ": " << delay << " cs";
+    ASSERT_NEAR(times[k], k * block_seconds, 0.005 + 1e-9) << k;
+  }
+  for (const std::vector<std::string>& refused : {std::vector<std::string>{"--video-fit", "1280x720"},
+                                                  {"--video-quality", "10"},
+                                                  {"--video-chroma", "444"}}) {
+    std::vector<std::string> args = {"--dir", dir.path().string(), "--frames",
+                                     "5",     "--video",           (dir / "no.gif").string()};
+    args.insert(args.end(), refused.begin(), refused.end());
+    EXPECT_EQ(run_sim(args).status, 2) << refused[0];
+    EXPECT_FALSE(dir.exists("no.gif"));
+  }
+}
+
 // A clip is the same frames and samples as the whole video, from the block
 // that begins at or after the start.
 TEST(VideoClip, IsTheWholeVideosFramesAndSoundFromItsStartBlock) {

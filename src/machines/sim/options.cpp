@@ -189,7 +189,8 @@ Runs TORMELD on a simulated PC whose clock moves only while the program waits.
       These five leave the settings file TORMELD.INI as it is.
   --video FILE        write every frame and the sound into a video file:
                       .mp4 (H.264 + AAC), .webm (VP9 + Opus) or .mkv
-                      (lossless RGB H.264 + FLAC); the run lasts as long as
+                      (lossless RGB H.264 + FLAC) or .gif (16 colours
+                      exact, no sound); the run lasts as long as
                       the --mic sound file unless --frames is given
   --video-scale N     whole-number scale of the screen, 1 to 8 (default 2)
   --video-fit WxH     the screen filling WxH's height or width, centred on

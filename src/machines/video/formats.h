@@ -10,7 +10,7 @@
 
 namespace video {
 
-enum class Container { mp4, webm, mkv };
+enum class Container { mp4, webm, mkv, gif };
 
 // By extension, in any case; nullopt for any other.
 std::optional<Container> container_for(const std::string& path);
@@ -18,7 +18,7 @@ std::optional<Container> container_for(const std::string& path);
 struct Formats {
   const char* muxer;          // libavformat's name
   const char* video_encoder;  // libavcodec's names
-  const char* audio_encoder;
+  const char* audio_encoder;  // nullptr: no sound track
   PixelLayout layout;
 };
 

@@ -35,6 +35,7 @@ enum class PixelLayout {
   yuv420,  // planes Y, Cb, Cr; chroma halved both ways
   yuv444,  // planes Y, Cb, Cr at full size
   bgr0,    // one plane of 4 bytes a pixel: blue, green, red, 0
+  pal8,    // one plane of colour indices (16 for the border) and a palette
 };
 
 enum class Matrix { bt601, bt709 };

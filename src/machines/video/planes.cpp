@@ -121,6 +121,17 @@ void PlaneWriter::write(const machine::FrameView& frame, const Planes& planes) {
     write_sharp(frame, rgb, planes);
     return;
   }
+  if (layout_ == PixelLayout::pal8) {  // the indices themselves, the 16 colours as the palette
+    uint8_t same[17];
+    for (int i = 0; i < 17; ++i) same[i] = static_cast<uint8_t>(i);
+    scale_into(frame.pixels, same, p.scale, p.left, p.top, p.width, p.height, planes.data[0],
+               planes.stride[0]);
+    auto* palette = reinterpret_cast<uint32_t*>(planes.data[1]);
+    for (int i = 0; i < 256; ++i)
+      palette[i] =
+          i < 17 ? 0xff000000u | uint32_t(rgb[i][0]) << 16 | uint32_t(rgb[i][1]) << 8 | rgb[i][2] : 0;
+    return;
+  }
   if (layout_ == PixelLayout::bgr0) {
     Pixel4 lut[17];
     for (int i = 0; i < 17; ++i) lut[i] = {{rgb[i][2], rgb[i][1], rgb[i][0], 0}};

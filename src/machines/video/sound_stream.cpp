@@ -60,6 +60,7 @@ AVSampleFormat sample_format(Container container, int bits) {
     case Container::webm:
       return AV_SAMPLE_FMT_FLT;
     case Container::mkv:
+    case Container::gif:
       break;
   }
   return bits > 16 ? AV_SAMPLE_FMT_S32 : AV_SAMPLE_FMT_S16;

@@ -38,7 +38,7 @@ bool check_settings(const VideoOptions& v, video::Settings& s, std::string& erro
     }
     s.placement = *placement;
   } else {
-    s.placement = video::scaled(v.scale.value_or(2));
+    s.placement = video::scaled(v.scale.value_or(s.container == video::Container::gif ? 1 : 2));
   }
   if (v.quality && !video::check_quality(s.container, *v.quality, error)) return false;
   if (!v.preset.empty() && !video::check_preset(s.container, v.preset, error)) {
@@ -48,8 +48,12 @@ bool check_settings(const VideoOptions& v, video::Settings& s, std::string& erro
       error.replace(error.size() - raw.size(), raw.size(), sim::quoted(v.preset));
     return false;
   }
-  if (v.full_chroma && s.container == video::Container::mkv) {
-    error = "--video-chroma is for .mp4 and .webm (.mkv is lossless RGB)";
+  if (s.container == video::Container::gif && !s.placement.whole()) {
+    error = "--video-fit for a .gif needs a size that the screen fills at a whole scale (such as 1280x960)";
+    return false;
+  }
+  if (v.full_chroma && (s.container == video::Container::mkv || s.container == video::Container::gif)) {
+    error = "--video-chroma is for .mp4 and .webm";
     return false;
   }
   s.full_chroma = v.full_chroma;
@@ -122,7 +126,7 @@ bool prepare_video(const Options& options, const fs::path& start_dir, PreparedRu
   }
   auto container = video::container_for(v.file);
   if (!container) {
-    error = "--video '" + v.file + "': the name must end in .mp4, .webm or .mkv";
+    error = "--video '" + v.file + "': the name must end in .mp4, .webm, .mkv or .gif";
     return false;
   }
   plan.settings.container = *container;
@@ -145,7 +149,7 @@ bool prepare_video(const Options& options, const fs::path& start_dir, PreparedRu
     }
     if (from_file && v.audio == VideoAudio::original) plan.sound_file = mic;
   }
-  if (v.audio == VideoAudio::none)
+  if (v.audio == VideoAudio::none || plan.settings.container == video::Container::gif)
     plan.settings.audio = {};
   else
     plan.settings.audio = plan.sound_file.empty() ? fed : input;
