@@ -20,6 +20,7 @@
 #include "machines/sim/options.h"
 #include "machines/sim/run_setup.h"
 #include "machines/sim/sim_machine.h"
+#include "machines/sim/video_each.h"
 #include "pc/graphics.h"
 #include "pc/memory.h"
 #include "pc/mousedrv.h"
@@ -174,6 +175,14 @@ int main(int argc, char** argv) {
   if (options.help) {
     std::fputs(sim::usage_text().c_str(), stdout);
     return 0;
+  }
+  if (!options.video_each.empty()) {
+#ifdef TORMELD_SIM_VIDEO
+    if (!sim::check_video_each(options, error)) return usage_error(error);
+    return sim::run_video_each(options);
+#else
+    return usage_error("--video is not available in this build");
+#endif
   }
 #ifndef TORMELD_SIM_WINDOW
   if (options.window) return usage_error("--window is not available in this build");

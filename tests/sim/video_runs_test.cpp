@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -239,6 +240,41 @@ TEST(VideoGif, ColoursAreExactAndDelaysKeepInStep) {
     args.insert(args.end(), refused.begin(), refused.end());
     EXPECT_EQ(run_sim(args).status, 2) << refused[0];
     EXPECT_FALSE(dir.exists("no.gif"));
+  }
+}
+
+// --video-each: one run a file, a failure of one not stopping the others.
+TEST(VideoEach, RendersEveryFileAndSaysWhichFailed) {
+  REQUIRE_VIDEO();
+  ScratchDir dir;
+  dir.write("TORMELD.INI", testing_support::default_settings());
+  fs::create_directory(dir / "out");
+  write_wav(dir / "a.wav", bursts(20 * 512, {0}, 0.1), 22050, 1);
+  write_wav(dir / "b.wav", bursts(30 * 512, {0}, 0.1), 44100, 2);
+  dir.write("bad.wav", "not a sound file");
+  const std::string out = (dir / "out").string();
+  auto r = run_sim({"--dir", dir.path().string(), "--video-each", out, "--video-each-type", "mkv",
+                    (dir / "a.wav").string(), (dir / "bad.wav").string(), (dir / "b.wav").string(), "--mode",
+                    "7"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("2 of 3 videos written"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("failed: '" + (dir / "bad.wav").string() + "'"), std::string::npos) << r.err;
+  EXPECT_EQ(testing_support::names_in(dir / "out"), (std::set<std::string>{"a.mkv", "b.mkv"}));
+  EXPECT_EQ(frame_times(dir / "out/a.mkv", "v").size(), 20u);
+  EXPECT_EQ(frame_times(dir / "out/b.mkv", "v").size(), 8u) << "each run as long as its file";
+
+  r = run_sim({"--dir", dir.path().string(), "--video-each", out, (dir / "a.wav").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(dir.exists("out/a.mp4"));
+  for (const std::vector<std::string>& refused :
+       {std::vector<std::string>{"--video-each", (dir / "none").string(), (dir / "a.wav").string()},
+        {"--video-each", out},
+        {"--video-each", out, "--video-each-type", "avi", (dir / "a.wav").string()},
+        {"--video-each", out, "--trace", "t", (dir / "a.wav").string()},
+        {"--video-each", out, (dir / "a.wav").string(), (dir / "out/../a.wav").string()}}) {
+    auto bad = run_sim(refused);
+    EXPECT_EQ(bad.status, 2) << testing::PrintToString(refused);
+    EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
   }
 }
 

@@ -101,16 +101,24 @@ bool parse_checked(const std::string& name, const std::string& value, Options& o
 }
 
 bool takes_checked_value(const std::string& name) {
-  for (const char* known : {"--shot", "--kit-fail", "--frames", "--alloc-fail", "--frame-delay"})
+  for (const char* known : {"--shot", "--kit-fail", "--frames", "--alloc-fail", "--frame-delay",
+                            "--video-each", "--video-each-type"})
     if (name == known) return true;
   return is_video_option(name) || is_run_option(name);
 }
 
 }  // namespace
 
-bool parse_options(const std::vector<std::string>& args, Options& options, std::string& error) {
+namespace {
+
+bool parse_arguments(const std::vector<std::string>& args, Options& options, std::string& error) {
   for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::size_t first = i;
     std::string name = args[i];
+    if (!name.empty() && name[0] != '-') {  // a FILE of --video-each
+      options.inputs.push_back(name);
+      continue;
+    }
     std::optional<std::string> value;
     if (auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
       value = name.substr(eq + 1);
@@ -125,6 +133,7 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
         return false;
       }
       options.*(flag->field) = true;
+      options.passed.push_back(args[i]);
       continue;
     }
     const TextOption* text = nullptr;
@@ -139,10 +148,27 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
       error = name + " needs a value";
       return false;
     }
+    if (name == "--video-each" || name == "--video-each-type") {
+      (name == "--video-each" ? options.video_each : options.video_each_type) = *value;
+      continue;
+    }
+    options.passed.insert(options.passed.end(), args.begin() + std::ptrdiff_t(first),
+                          args.begin() + std::ptrdiff_t(i) + 1);
     if (text != nullptr)
       options.*(text->field) = *value;
     else if (!parse_checked(name, *value, options, error))
       return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool parse_options(const std::vector<std::string>& args, Options& options, std::string& error) {
+  if (!parse_arguments(args, options, error)) return false;
+  if (!options.inputs.empty() && options.video_each.empty()) {
+    error = "unknown option '" + options.inputs.front() + "' (try --help)";
+    return false;
   }
   return true;
 }
@@ -212,6 +238,12 @@ Runs TORMELD on a simulated PC whose clock moves only while the program waits.
   --video-audio original|analysed|none
                       the sound track: the --mic file as it is (default),
                       the 22050 Hz mono input the program heard, or none
+  --video-each DIR FILE...
+                      render each sound FILE to DIR/NAME.mp4 by a run of its
+                      own with the other options, several at once; a summary
+                      line; status 1 when any failed
+  --video-each-type mp4|webm|mkv|gif
+                      the kind of file --video-each writes (default mp4)
   --help              show this text
 
 Exit status: the program's own; 2 for bad options, sources or scripts.

@@ -36,6 +36,11 @@ struct Options {
   bool auto_sensitivity = false;
   VideoOptions video;
   RunOptions run;  // settings for this run
+  // --video-each DIR FILE...: each FILE rendered by a run of its own.
+  std::string video_each;               // DIR; empty: not asked for
+  std::string video_each_type = "mp4";  // --video-each-type
+  std::vector<std::string> inputs;      // the FILEs
+  std::vector<std::string> passed;      // the other arguments, for each run
   bool help = false;
 };
 
