@@ -150,7 +150,15 @@ bool prepare_run(const Options& options, const fs::path& start_dir, PreparedRun&
   run.setup.frames = options.frames;
   run.setup.trace_cols = options.trace_cols;
   run.setup.paced = options.paced || options.window;
-  run.setup.auto_sensitivity = options.auto_sensitivity;
+  run.setup.auto_sensitivity = options.auto_sensitivity || options.run.auto_sensitivity;
+  if (options.run.menu == MenuBar::hidden && options.no_mouse) {
+    error = "--menu hidden needs the mouse driver (not with --no-mouse)";
+    return false;
+  }
+  // A video hides the menu bar unless asked to show it (or there is no mouse to click it away with).
+  run.setup.hide_menu =
+      options.run.menu == MenuBar::hidden ||
+      (options.run.menu == MenuBar::file && !options.video.file.empty() && !options.no_mouse);
   run.setup.frame_delay_us = options.frame_delay_ms * 1000;
   return true;
 }

@@ -199,6 +199,12 @@ bool SimMachine::open_capture(machine::AudioSink* sink, std::string& error) {
   sink_ = sink;
   capture_start_ = now_;
   delivered_ = 0;
+  // The first frame reads this click before it draws and hides the bar.
+  if (setup_.hide_menu) {
+    using Kind = machine::Event::Kind;
+    ready_.push_back({Kind::button_down, 0, 320, 240, 1});
+    ready_.push_back({Kind::button_up, 0, 320, 240, 1});
+  }
   return true;
 }
 

@@ -42,9 +42,10 @@ struct SimSetup {
   bool trace_cols = false;
   bool paced = false;
   uint64_t frame_delay_us = 0;
-  bool auto_sensitivity = false;                         // presses Up and Down by the frames' bars
-  common::LiveView* view = nullptr;                      // real-time window; paced when set
-  FrameRecorder* recorder = nullptr;                     // every frame and the samples fed
+  bool hide_menu = false;             // a right click as capture opens: the first frame has no menu bar
+  bool auto_sensitivity = false;      // presses Up and Down by the frames' bars
+  common::LiveView* view = nullptr;   // real-time window; paced when set
+  FrameRecorder* recorder = nullptr;  // every frame and the samples fed
   std::function<void(const std::string&)> report_error;  // one line, e.g. a shot not written
 };
 
