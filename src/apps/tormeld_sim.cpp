@@ -246,7 +246,7 @@ int main(int argc, char** argv) {
     trace.discard();
     pclog.discard();
 #ifdef TORMELD_SIM_VIDEO
-    if (recorder) recorder->abandon();
+    if (video_job) video->abandon(video_job.get());
 #endif
     return usage_error(error);
   }

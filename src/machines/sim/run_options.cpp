@@ -2,10 +2,12 @@
 
 #include <cctype>
 
+#include "machines/common/quoted.h"
 #include "machines/sim/numbers.h"
-#include "machines/sim/quoted.h"
 
 namespace sim {
+
+using common::quoted;
 
 namespace {
 

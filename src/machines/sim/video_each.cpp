@@ -13,11 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include "machines/sim/quoted.h"
+#include "machines/common/quoted.h"
 
 extern char** environ;
 
 namespace sim {
+
+using common::quoted;
 
 namespace fs = std::filesystem;
 
