@@ -211,6 +211,11 @@ bool BrowserMachine::open_capture(machine::AudioSink* sink, std::string& error) 
   sink_ = sink;
   lost_ = false;
   feed_ = CaptureFeed(page::capture_rate());
+  if (hide_menu_) {
+    hide_menu_ = false;
+    push_event({machine::Event::Kind::button_down, 0, 320, 240, 1});
+    push_event({machine::Event::Kind::button_up, 0, 320, 240, 1});
+  }
   return true;
 }
 

@@ -40,6 +40,8 @@ class BrowserMachine : public machine::Machine {
 
   // Presses Up and Down as the bars need (common::AutoSensitivity).
   void set_auto_sensitivity(bool on) { auto_sensitivity_on_ = on; }
+  // Hides the menu bar at the start with a right click as capture opens.
+  void set_hide_menu(bool on) { hide_menu_ = on; }
 
   // From the page's input callbacks.
   void push_event(const machine::Event& event);
@@ -66,6 +68,7 @@ class BrowserMachine : public machine::Machine {
   common::RedrawRows redraw_rows_;
   uint64_t frames_ = 0;
   bool auto_sensitivity_on_ = false;
+  bool hide_menu_ = false;
   common::AutoSensitivity auto_sensitivity_;
 };
 
