@@ -155,8 +155,13 @@ void request_quit();
 bool quit_requested();
 void clear_quit_request();  // for tests
 void install_signal_handlers();
-// Run (async-signal-safe) just before a second quit request ends the process,
-// e.g. to give a terminal back its settings.
-void set_emergency_exit_hook(void (*hook)());
+// Hooks run (async-signal-safe, last added first) just before a second quit
+// request ends the process, or from a crash handler: each gives something
+// back, e.g. a terminal its settings. At most max_emergency_exit_hooks at once;
+// add answers false when full. Adding a hook twice runs it twice.
+constexpr int max_emergency_exit_hooks = 8;
+bool add_emergency_exit_hook(void (*hook)());
+void remove_emergency_exit_hook(void (*hook)());
+void run_emergency_exit_hooks();
 
 }  // namespace machine

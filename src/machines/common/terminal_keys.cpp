@@ -1,4 +1,4 @@
-#include "machines/desktop/terminal_keys.h"
+#include "machines/common/terminal_keys.h"
 
 #include <unistd.h>
 
@@ -8,11 +8,9 @@
 #include "machine/machine.h"
 #include "machines/common/dos_keys.h"
 
-namespace desktop {
+namespace common {
 
 namespace {
-
-using common::HostKey;
 
 // The final byte of an ESC [ (or ESC O) sequence.
 constexpr struct {
@@ -39,85 +37,146 @@ constexpr struct {
 // With an optional ";5" (Ctrl) parameter.
 int csi_letter(char letter, bool ctrl) {
   for (const auto& row : csi_letters)
-    if (row.letter == letter) return common::dos_code(row.key, ctrl);
+    if (row.letter == letter) return dos_code(row.key, ctrl);
   return 0;
 }
 
 int csi_number(int n) {
   for (const auto& row : csi_numbers)
-    if (row.number == n) return common::dos_code(row.key, false);
+    if (row.number == n) return dos_code(row.key, false);
   return 0;
 }
 
-// Decodes the sequence after ESC at bytes[i]; returns the bytes used (0 = not a sequence).
-std::size_t decode_escape(std::string_view bytes, std::size_t i, int& code) {
+constexpr int max_params = 3;
+constexpr std::size_t incomplete = static_cast<std::size_t>(-1);
+
+// An SGR mouse report's button byte: low bits the button (3: none), 32 a
+// move, 64 the wheel.
+bool mouse_input(int b, int x, int y, char final_byte, TerminalInput& in) {
+  if (b & 64) return false;
+  static constexpr int buttons[4] = {0, 2, 1, -1};  // left, middle, right, none
+  in.button = buttons[b & 3];
+  in.column = x;
+  in.row = y;
+  if (b & 32)
+    in.kind = TerminalInput::Kind::mouse_move;
+  else if (final_byte == 'M')
+    in.kind = TerminalInput::Kind::mouse_press;
+  else
+    in.kind = TerminalInput::Kind::mouse_release;
+  return in.button >= 0 || in.kind == TerminalInput::Kind::mouse_move;
+}
+
+// Decodes the sequence after ESC at bytes[i]; returns the bytes used (0 = not
+// a sequence, incomplete = cut short). `has` tells whether `in` was filled.
+std::size_t decode_escape(std::string_view bytes, std::size_t i, TerminalInput& in, bool& has) {
+  has = false;
   if (i >= bytes.size()) return 0;
   char intro = bytes[i];
-  if (intro == 'O' && i + 1 < bytes.size()) {
-    code = csi_letter(bytes[i + 1], false);
+  if (intro == 'O') {
+    if (i + 1 >= bytes.size()) return incomplete;
+    in.key = csi_letter(bytes[i + 1], false);
+    has = in.key != 0;
     return 2;
   }
   if (intro != '[') return 0;
   std::size_t j = i + 1;
-  int params[2] = {0, 0};
+  bool sgr_mouse = j < bytes.size() && bytes[j] == '<';
+  if (sgr_mouse) ++j;
+  int params[max_params] = {0, 0, 0};
   int count = 0;
   while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';')) {
     if (bytes[j] == ';') {
-      count = count < 1 ? count + 1 : count;
-    } else {
+      count = count < max_params - 1 ? count + 1 : count;
+    } else if (params[count] < 100000) {
       params[count] = params[count] * 10 + (bytes[j] - '0');
     }
     ++j;
   }
-  if (j >= bytes.size()) return j - i;  // cut short: swallow it
+  if (j >= bytes.size()) return incomplete;
   char final_byte = bytes[j];
+  if (sgr_mouse) {
+    if ((final_byte == 'M' || final_byte == 'm') && count == 2)
+      has = mouse_input(params[0], params[1], params[2], final_byte, in);
+    return j + 1 - i;
+  }
   bool ctrl = count == 1 && (params[1] == 5 || params[1] == 6);
-  code = final_byte == '~' ? csi_number(params[0]) : csi_letter(final_byte, ctrl);
+  in.key = final_byte == '~' ? csi_number(params[0]) : csi_letter(final_byte, ctrl);
+  has = in.key != 0;
   return j + 1 - i;
 }
 
-}  // namespace
-
-std::vector<int> decode_terminal_bytes(std::string_view bytes) {
-  std::vector<int> codes;
+void decode(std::string_view bytes, std::vector<TerminalInput>& out, std::string* rest) {
   for (std::size_t i = 0; i < bytes.size();) {
     unsigned char byte = static_cast<unsigned char>(bytes[i]);
     if (byte == 27) {
-      int code = 0;
-      std::size_t used = decode_escape(bytes, i + 1, code);
+      TerminalInput in;
+      bool has = false;
+      std::size_t used = decode_escape(bytes, i + 1, in, has);
+      if (used == incomplete) {
+        if (rest != nullptr) rest->assign(bytes.substr(i));
+        return;
+      }
       if (used == 0) {
-        codes.push_back(27);
+        out.push_back(TerminalInput{});
+        out.back().key = 27;
         ++i;
       } else {
-        if (code != 0) codes.push_back(code);
+        if (has) out.push_back(in);
         i += 1 + used;
       }
       continue;
     }
     ++i;
+    int code = 0;
     if (byte == 127 || byte == 8) {
-      codes.push_back(8);
+      code = 8;
     } else if (byte == '\n' || byte == '\r') {
-      codes.push_back(13);
+      code = 13;
     } else if (byte >= 1 && byte < 128) {
-      codes.push_back(byte);
+      code = byte;
+    }
+    if (code != 0) {
+      out.push_back(TerminalInput{});
+      out.back().key = code;
     }
   }
-  return codes;
 }
 
-namespace {
-// The settings to give back if the process ends at once (a second quit request).
+// What to give back if the process ends at once (a second quit request, a crash).
 int emergency_fd = -1;
 termios emergency_settings{};
 void restore_at_emergency_exit() {
   if (emergency_fd >= 0) tcsetattr(emergency_fd, TCSANOW, &emergency_settings);
 }
+
 }  // namespace
+
+void TerminalDecoder::feed(std::string_view bytes, std::vector<TerminalInput>& out) {
+  std::string joined;
+  if (!pending_.empty()) {
+    joined = std::move(pending_);
+    joined.append(bytes);
+    bytes = joined;
+  }
+  pending_.clear();
+  decode(bytes, out, &pending_);
+  // A sequence no terminal sends this long is input gone wrong: drop it.
+  if (pending_.size() > 64) pending_.clear();
+}
+
+std::vector<int> decode_terminal_bytes(std::string_view bytes) {
+  std::vector<TerminalInput> input;
+  decode(bytes, input, nullptr);
+  std::vector<int> codes;
+  for (const TerminalInput& in : input)
+    if (in.kind == TerminalInput::Kind::key) codes.push_back(in.key);
+  return codes;
+}
 
 TerminalKeys::~TerminalKeys() { restore(); }
 
-bool TerminalKeys::start(int fd) {
+bool TerminalKeys::start(int fd, bool suspend) {
   // A background job must not touch the terminal (it would be stopped).
   if (active_ || !isatty(fd)) return false;
   pid_t foreground = tcgetpgrp(fd);  // -1: not our controlling terminal
@@ -127,11 +186,12 @@ bool TerminalKeys::start(int fd) {
   raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  if (!suspend) raw.c_cc[VSUSP] = _POSIX_VDISABLE;
   emergency_settings = saved_;
   emergency_fd = fd;
-  machine::set_emergency_exit_hook(restore_at_emergency_exit);
+  machine::add_emergency_exit_hook(restore_at_emergency_exit);
   if (tcsetattr(fd, TCSANOW, &raw) != 0) {
-    machine::set_emergency_exit_hook(nullptr);
+    machine::remove_emergency_exit_hook(restore_at_emergency_exit);
     return false;
   }
   fd_ = fd;
@@ -141,19 +201,26 @@ bool TerminalKeys::start(int fd) {
 
 void TerminalKeys::restore() {
   if (!active_) return;
-  tcsetattr(fd_, TCSANOW, &saved_);
-  machine::set_emergency_exit_hook(nullptr);
+  tcsetattr(fd_, TCSADRAIN, &saved_);
+  machine::remove_emergency_exit_hook(restore_at_emergency_exit);
   active_ = false;
 }
 
-bool TerminalKeys::read_keys(std::vector<int>& codes) {
-  char bytes[64];
+bool TerminalKeys::read_input(std::vector<TerminalInput>& input) {
+  char bytes[256];
   ssize_t got = read(fd_, bytes, sizeof bytes);
   if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
   if (got <= 0) return false;
-  std::vector<int> keys = decode_terminal_bytes(std::string_view(bytes, static_cast<std::size_t>(got)));
-  codes.insert(codes.end(), keys.begin(), keys.end());
+  decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(got)), input);
   return true;
 }
 
-}  // namespace desktop
+bool TerminalKeys::read_keys(std::vector<int>& codes) {
+  std::vector<TerminalInput> input;
+  bool open = read_input(input);
+  for (const TerminalInput& in : input)
+    if (in.kind == TerminalInput::Kind::key) codes.push_back(in.key);
+  return open;
+}
+
+}  // namespace common
