@@ -28,7 +28,8 @@ struct TerminalInput {
 // escape sequences of the arrows, Ctrl+arrows, F1..F10 and the editing keys
 // as 256 + scan code, and SGR mouse reports (ESC [ < b ; x ; y M or m; wheel
 // reports are dropped). An escape sequence cut short at the end of one feed
-// is finished by the next.
+// is finished by the next; a feed that ends in a lone ESC is the Escape key,
+// so that the key needs no timeout.
 class TerminalDecoder {
  public:
   void feed(std::string_view bytes, std::vector<TerminalInput>& out);

@@ -156,7 +156,9 @@ bool CellScreen::cell_to_screen(int column, int row, int& x, int& y) const {
   px = std::clamp(px, 0, layout_.width - 1);
   py = std::clamp(py, 0, layout_.height - 2);
   x = (2 * px + 1) * sw / (2 * layout_.width);
-  y = (py + 1) * sh / layout_.height;
+  // The middle of the cell's upper pixel: at 80 x 24 that reaches all but one
+  // of the menu's buttons, the cell's middle three fewer.
+  y = (2 * py + 1) * sh / (2 * layout_.height);
   return inside;
 }
 

@@ -47,7 +47,7 @@ class CellScreen {
   void redraw(std::string& out);
 
   // A character cell (1-based, as the terminal reports the mouse) to the
-  // screen pixel at its middle, false outside the picture (the pixel is then
+  // screen pixel in the middle of its upper half, false outside the picture (the pixel is then
   // the nearest edge's).
   bool cell_to_screen(int column, int row, int& x, int& y) const;
 
