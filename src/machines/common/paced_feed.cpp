@@ -21,8 +21,8 @@ uint64_t PacedFeed::due(uint64_t now_us) const {
 
 std::size_t PacedFeed::next(uint64_t now_us, std::size_t block_left) {
   uint64_t due_now = due(now_us);
-  if (due_now > position_ + max_behind_) position_ = due_now - max_behind_;
   if (due_now <= position_) return 0;
+  if (due_now - position_ > max_behind_) position_ = due_now - max_behind_;
   uint64_t n = std::min<uint64_t>(due_now - position_, max_chunk_);
   if (block_left > 0) n = std::min<uint64_t>(n, block_left);
   return static_cast<std::size_t>(n);
