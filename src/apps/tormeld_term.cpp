@@ -12,7 +12,7 @@
 #include "core/program.h"
 #include "machine/machine.h"
 #include "machines/common/program_folders.h"
-#include "machines/sim/audio_source.h"
+#include "machines/sources/audio_source.h"
 #include "machines/term/term_machine.h"
 #include "machines/term/term_options.h"
 #include "pc/console.h"
@@ -26,7 +26,7 @@ constexpr int bad_usage = 2;
 
 term::SampleSource source_of(const std::string& text, std::string& error) {
   if (text.empty()) return {};
-  std::shared_ptr<sim::AudioSource> source = sim::make_source(text, error);
+  std::shared_ptr<sources::AudioSource> source = sources::make_source(text, error);
   if (source == nullptr) return nullptr;
   return [source](uint64_t first, int16_t* out, std::size_t n) { source->render(first, out, n); };
 }

@@ -58,7 +58,7 @@ bool load_script(const std::string& file, const fs::path& start_dir, SimSetup& s
 std::vector<RunFile> run_files(const Options& options, const fs::path& start_dir, const PreparedRun& run) {
   std::vector<RunFile> files;
   for (const auto& [role, text] : {std::pair{"--mic", &options.mic}, std::pair{"--aux", &options.aux}})
-    if (!names_generator(*text)) files.push_back({role, absolute_from(start_dir, *text)});
+    if (!sources::names_generator(*text)) files.push_back({role, absolute_from(start_dir, *text)});
   if (!options.script.empty()) files.push_back({"--script", absolute_from(start_dir, options.script)});
   if (!run.trace.empty() && run.trace != "-") files.push_back({"--trace", run.trace, true});
   if (!run.pclog.empty() && run.pclog != "-") files.push_back({"--pclog", run.pclog, true});
@@ -77,12 +77,12 @@ std::vector<RunFile> run_files(const Options& options, const fs::path& start_dir
 
 bool prepare_run(const Options& options, const fs::path& start_dir, PreparedRun& run, std::string& error) {
   std::string reason;
-  run.setup.mic = make_source(options.mic, reason);
+  run.setup.mic = sources::make_source(options.mic, reason);
   if (!run.setup.mic) {
     error = "--mic: " + reason;
     return false;
   }
-  run.setup.aux = make_source(options.aux, reason);
+  run.setup.aux = sources::make_source(options.aux, reason);
   if (!run.setup.aux) {
     error = "--aux: " + reason;
     return false;

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "machines/sim/generators.h"
 #include "machines/sim/png_shot.h"
 #include "machines/sim/trace.h"
+#include "machines/sources/generators.h"
 
 namespace sim {
 
@@ -19,8 +19,8 @@ constexpr uint64_t live_idle_step_us = 10'000;
 }  // namespace
 
 SimMachine::SimMachine(SimSetup setup) : setup_(std::move(setup)), script_(setup_.script) {
-  if (!setup_.mic) setup_.mic = make_silence();
-  if (!setup_.aux) setup_.aux = make_silence();
+  if (!setup_.mic) setup_.mic = sources::make_silence();
+  if (!setup_.aux) setup_.aux = sources::make_silence();
   if (setup_.view != nullptr) setup_.paced = true;
   mic_buffer_.resize(chunk_samples);
   aux_mono_.resize(chunk_samples);
@@ -100,12 +100,12 @@ uint64_t SimMachine::block_end_us() const {
   uint64_t left = sink_->samples_to_block_end();
   if (left == 0) return machine::forever;
   uint64_t samples = delivered_ + left;
-  return capture_start_ + (samples * 1'000'000 + sample_rate - 1) / sample_rate;
+  return capture_start_ + (samples * 1'000'000 + sources::sample_rate - 1) / sources::sample_rate;
 }
 
 void SimMachine::deliver_until(uint64_t t) {
   if (sink_ == nullptr) return;
-  uint64_t due = (t - capture_start_) * sample_rate / 1'000'000;
+  uint64_t due = (t - capture_start_) * sources::sample_rate / 1'000'000;
   while (delivered_ < due) {
     std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(due - delivered_, chunk_samples));
     std::size_t left = sink_->samples_to_block_end();

@@ -13,11 +13,11 @@
 
 #include "machine/machine.h"
 #include "machines/common/live_view.h"
-#include "machines/sim/audio_source.h"
 #include "machines/sim/pacer.h"
 #include "machines/sim/recorder.h"
 #include "machines/sim/script.h"
 #include "machines/sim/script_queue.h"
+#include "machines/sources/audio_source.h"
 
 namespace sim {
 
@@ -32,8 +32,8 @@ struct Shot {
 };
 
 struct SimSetup {
-  std::unique_ptr<AudioSource> mic;  // silence when empty
-  std::unique_ptr<AudioSource> aux;  // silence when empty; feeds left and right
+  std::unique_ptr<sources::AudioSource> mic;  // silence when empty
+  std::unique_ptr<sources::AudioSource> aux;  // silence when empty; feeds left and right
   std::vector<ScriptEvent> script;
   std::optional<uint64_t> frames;  // quit after this frame; default rule when empty
   std::vector<Shot> shots;

@@ -1,6 +1,6 @@
-#include "machines/sim/quoted.h"
+#include "machines/sources/quoted.h"
 
-namespace sim {
+namespace sources {
 
 std::string quoted(std::string_view text) {
   static constexpr char hex[] = "0123456789abcdef";
@@ -28,4 +28,4 @@ std::string quoted(std::string_view text) {
   return out + "'";
 }
 
-}  // namespace sim
+}  // namespace sources

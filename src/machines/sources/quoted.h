@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace sim {
+namespace sources {
 
 constexpr std::size_t quoted_length = 40;  // characters of the text shown at most
 
@@ -13,4 +13,4 @@ constexpr std::size_t quoted_length = 40;  // characters of the text shown at mo
 // "..." after it.
 std::string quoted(std::string_view text);
 
-}  // namespace sim
+}  // namespace sources

@@ -1,4 +1,4 @@
-#include "machines/sim/sound_file.h"
+#include "machines/sources/sound_file.h"
 
 #include <samplerate.h>
 #include <sndfile.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace sim {
+namespace sources {
 
 namespace {
 
@@ -260,4 +260,4 @@ std::unique_ptr<AudioSource> make_recording(std::vector<int16_t> samples, bool l
   return std::make_unique<Recording>(std::move(samples), looping);
 }
 
-}  // namespace sim
+}  // namespace sources
