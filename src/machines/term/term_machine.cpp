@@ -10,6 +10,8 @@
 #include <chrono>
 #include <csignal>
 
+#include "machines/common/dos_keys.h"
+
 namespace term {
 
 namespace {
@@ -144,13 +146,11 @@ void TermMachine::write_out(const std::string& bytes) {
 
 void TermMachine::translate(const common::TerminalInput& in) {
   using Kind = common::TerminalInput::Kind;
-  machine::Event e;
   if (in.kind == Kind::key) {
-    e.kind = machine::Event::Kind::key;
-    e.key = in.key;
-    events_.push_back(e);
+    events_.push_back(common::key_event(in.key));
     return;
   }
+  machine::Event e;
   screen_.cell_to_screen(in.column, in.row, e.x, e.y);
   e.kind = machine::Event::Kind::pointer_move;
   // Moves coalesce: only where the pointer is now matters.
