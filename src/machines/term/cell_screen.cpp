@@ -42,6 +42,7 @@ void CellScreen::resize(int columns, int rows) {
   for (int y = 0; y <= layout_.height; ++y) row_edges_[y] = layout_.height > 0 ? y * sh / layout_.height : 0;
   std::size_t count = static_cast<std::size_t>(layout_.width) * (layout_.height / 2) * 2;
   cells_.assign(count, 0);
+  averages_.assign(count, unknown);
   sent_.assign(count, unknown);
   dirty_rows_.assign(static_cast<std::size_t>(layout_.height / 2), 1);
   cleared_ = false;
@@ -77,8 +78,15 @@ void CellScreen::shrink_rows(int top, int bottom) {
   first = std::max(first, 0);
   last = std::min(last, layout_.height);
   for (int y = first; y < last; ++y) {
-    uint32_t* cell = &cells_[(static_cast<std::size_t>(y / 2) * layout_.width) * 2 + (y & 1)];
-    for (int x = 0; x < layout_.width; ++x) cell[2 * x] = quantise(box_colour(x, y), depth_);
+    const std::size_t first_half = (static_cast<std::size_t>(y / 2) * layout_.width) * 2 + (y & 1);
+    for (int x = 0; x < layout_.width; ++x) {
+      // Most of a changed row is as it was: quantise only what changed.
+      uint32_t rgb = box_colour(x, y);
+      std::size_t i = first_half + 2 * static_cast<std::size_t>(x);
+      if (rgb == averages_[i]) continue;
+      averages_[i] = rgb;
+      cells_[i] = quantise(rgb, depth_);
+    }
     dirty_rows_[y / 2] = 1;
   }
 }

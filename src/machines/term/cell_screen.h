@@ -65,7 +65,8 @@ class CellScreen {
   common::RedrawRows redraw_rows_;
   std::vector<uint32_t> picture_;
   std::vector<int> column_edges_, row_edges_;  // screen pixel bounds of each shrunk pixel
-  std::vector<uint32_t> cells_;                // top and bottom colour of each cell, quantised
+  std::vector<uint32_t> averages_;             // top and bottom colour of each cell
+  std::vector<uint32_t> cells_;                // the same quantised
   std::vector<uint32_t> sent_;                 // what the terminal shows
   std::vector<uint8_t> dirty_rows_;            // cell rows to compare
 };
