@@ -3,17 +3,25 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/program.h"
 #include "machine/machine.h"
+#include "machines/common/bars_out.h"
+#include "machines/common/bars_out_machine.h"
 #include "machines/common/program_folders.h"
+#include "machines/common/quoted.h"
 #include "machines/desktop/audio_devices.h"
 #include "machines/desktop/desktop_machine.h"
 #include "machines/desktop/desktop_options.h"
+#include "machines/desktop/settings_folder.h"
 #include "pc/console.h"
 #include "pc/programs.h"
 #include "pc/runtime.h"
@@ -33,7 +41,7 @@ int list_devices() {
   desktop::AudioDevices devices;
   std::string error;
   if (!desktop::query_audio_devices(devices, error)) {
-    std::fprintf(stderr, "tormeld: cannot list audio devices: %s\n", error.c_str());
+    std::fprintf(stderr, "tormeld: cannot list audio devices: %s\n", common::printable(error).c_str());
     end_now(1);
   }
   std::fputs(desktop::device_list_text(devices).c_str(), stdout);
@@ -46,7 +54,7 @@ bool devices_offered(const desktop::CaptureChoice& choice) {
   desktop::AudioDevices devices;
   std::string error;
   if (!desktop::query_audio_devices(devices, error)) {
-    std::fprintf(stderr, "tormeld: cannot check the audio devices: %s\n", error.c_str());
+    std::fprintf(stderr, "tormeld: cannot check the audio devices: %s\n", common::printable(error).c_str());
     return false;
   }
   std::string unknown = desktop::check_choice(choice, devices);
@@ -55,9 +63,27 @@ bool devices_offered(const desktop::CaptureChoice& choice) {
   return false;
 }
 
+// Moves into the folder that holds TORMELD.INI. The status to exit with when that fails, else 0.
+int enter_settings_folder(const desktop::DesktopOptions& options) {
+  std::string folder = options.dir, error;
+  if (options.config_home) {
+    folder = desktop::config_home_folder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), error);
+    if (folder.empty() || !desktop::make_private_folder(folder, error)) {
+      std::fprintf(stderr, "tormeld: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  if (folder.empty() || chdir(folder.c_str()) == 0) return 0;
+  std::fprintf(stderr, "tormeld: cannot enter the folder '%s': %s\n", common::printable(folder).c_str(),
+               std::strerror(errno));
+  return options.config_home ? 1 : bad_usage;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file size limit fails with EFBIG and is reported.
+  std::signal(SIGXFSZ, SIG_IGN);
   desktop::DesktopOptions options;
   std::string error;
   if (!desktop::parse_desktop_options(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
@@ -74,7 +100,14 @@ int main(int argc, char** argv) {
   }
   if (options.list_devices) return list_devices();
   if (!devices_offered(options.capture)) end_now(bad_usage);
+  if (int status = enter_settings_folder(options); status != 0) end_now(status);
 
+  std::unique_ptr<common::BarsOut> bars;
+  if (!options.bars.targets.empty() &&
+      !(bars = common::BarsOut::open({options.bars, "tormeld", false}, error))) {
+    std::fprintf(stderr, "tormeld: %s\n", error.c_str());
+    return bad_usage;
+  }
   // Before SDL starts, so that SIGINT and SIGTERM stay ours.
   machine::install_signal_handlers();
   // The audio threads allocate little: one heap for all threads, not one each.
@@ -82,16 +115,20 @@ int main(int argc, char** argv) {
   desktop::DesktopMachine::Setup setup;
   setup.scale = options.scale;
   setup.fullscreen = options.fullscreen;
+  setup.auto_sensitivity = options.auto_sensitivity;
   setup.capture = options.capture;
   bool invisible = false;
   std::unique_ptr<desktop::DesktopMachine> desktop_machine =
       desktop::DesktopMachine::create(setup, error, invisible);
   if (desktop_machine == nullptr) {
-    std::fprintf(stderr, "tormeld: %s%s\n", invisible ? "" : "cannot open a window: ", error.c_str());
+    std::fprintf(stderr, "tormeld: %s%s\n",
+                 invisible ? "" : "cannot open a window: ", common::printable(error).c_str());
     return invisible ? bad_usage : 1;
   }
   pc::set_program_dirs(common::program_folders());
-  const int status = pc::run_on(*desktop_machine, core::tormeld_main, pc::HoldText::unanswered);
+  common::BarsMachine late_machine(*desktop_machine, bars.get(), options.bars.delay_ms);
+  const int status = pc::run_on(late_machine, core::tormeld_main, pc::HoldText::unanswered);
+  if (bars) bars->finish();
   if (desktop_machine->audio_stuck()) end_now(status);
   return status;
 }

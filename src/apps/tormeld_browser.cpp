@@ -23,6 +23,7 @@ int main() {
   int status = 0;
   {
     browser::BrowserMachine browser_machine;
+    browser_machine.set_auto_sensitivity(browser::page::auto_sensitivity_asked());
     status = pc::run_on(browser_machine, core::tormeld_main);
     // The screen as the program left it (the text page after the closing
     // picture, with what was printed) stays on the canvas.

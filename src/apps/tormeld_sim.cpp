@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +15,11 @@
 #include <vector>
 
 #include "core/program.h"
+#include "machines/common/bars_out.h"
+#include "machines/common/bars_out_machine.h"
 #include "machines/common/live_view.h"
 #include "machines/common/program_folders.h"
+#include "machines/sim/file_clash.h"
 #include "machines/sim/options.h"
 #include "machines/sim/run_setup.h"
 #include "machines/sim/sim_machine.h"
@@ -82,19 +86,30 @@ class Output {
   }
   bool active() const { return file_ != nullptr; }
   void line(std::string_view text) {
+    errno = 0;
     std::fwrite(text.data(), 1, text.size(), file_);
     if (text.empty() || text.back() != '\n') std::fputc('\n', file_);
     if (!owned_) std::fflush(file_);
+    if (std::ferror(file_) && failure_ == 0) failure_ = errno;
     // Nobody reads any more (a closed pipe): the run ends as after a quit request.
     if (std::ferror(file_) && errno == EPIPE && !machine::quit_requested()) machine::request_quit();
   }
   // False with a reason when something could not be written.
   bool close(std::string& error) {
     if (file_ == nullptr) return true;
+    errno = 0;
     bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
-    if (owned_ && std::fclose(file_) != 0) ok = false;
+    if (!ok && failure_ == 0) failure_ = errno;
+    errno = 0;
+    if (owned_ && std::fclose(file_) != 0) {
+      ok = false;
+      if (failure_ == 0) failure_ = errno;
+    }
     file_ = nullptr;
-    if (!ok) error = "could not write all of '" + (owned_ ? name_ : std::string("standard output")) + "'";
+    if (!ok) {
+      error = "could not write all of '" + (owned_ ? name_ : std::string("standard output")) + "'";
+      if (failure_ != 0) error += std::string(": ") + std::strerror(failure_);
+    }
     return ok;
   }
 
@@ -103,6 +118,7 @@ class Output {
   bool owned_ = false;
   bool created_ = false;
   std::string name_;
+  int failure_ = 0;  // errno of the first failed write
 };
 
 #ifdef TORMELD_SIM_WINDOW
@@ -150,6 +166,8 @@ void configure_pc(const sim::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file size limit fails with EFBIG and is reported.
+  std::signal(SIGXFSZ, SIG_IGN);
   sim::Options options;
   std::string error;
   if (!sim::parse_options(std::vector<std::string>(argv + 1, argv + argc), options, error))
@@ -185,6 +203,10 @@ int main(int argc, char** argv) {
 #endif
 
   // Outputs are absolute paths: the working directory can change first.
+  common::BarsOut::Setup bars_setup{options.bars, "tormeld-sim", !run.setup.paced};
+  for (common::BarsTarget& t : bars_setup.options.targets)
+    if (t.kind == common::BarsTarget::Kind::path)
+      t.path = sim::absolute_from(std::filesystem::current_path(), t.path);
   if (!run.working_dir.empty() && chdir(run.working_dir.c_str()) != 0)
     return usage_error("--dir '" + options.dir + "': " + std::strerror(errno));
 #ifdef TORMELD_SIM_VIDEO
@@ -204,6 +226,15 @@ int main(int argc, char** argv) {
 #endif
     return usage_error(error);
   }
+  std::unique_ptr<common::BarsOut> bars;
+  if (!bars_setup.options.targets.empty() && !(bars = common::BarsOut::open(bars_setup, error))) {
+    trace.discard();
+    pclog.discard();
+#ifdef TORMELD_SIM_VIDEO
+    if (recorder) recorder->abandon();
+#endif
+    return usage_error(error);
+  }
   trace.start();
   pclog.start();
   if (trace.active()) run.setup.trace = [&trace](const std::string& line) { trace.line(line); };
@@ -216,8 +247,11 @@ int main(int argc, char** argv) {
   configure_pc(options);
 
   sim::SimMachine sim_machine(std::move(run.setup));
-  int status = pc::run_on(sim_machine, core::tormeld_main);
+  common::BarsMachine bars_machine(sim_machine, bars.get(), 0);
+  int status =
+      pc::run_on(bars ? static_cast<machine::Machine&>(bars_machine) : sim_machine, core::tormeld_main);
   sim_machine.finish();
+  if (bars) bars->finish();
   pc::set_log_sink(nullptr);
 
   bool written = sim_machine.outputs_ok();

@@ -11,6 +11,7 @@
 #include "display/bars.h"
 #include "display/colors.h"
 #include "display/grid3d.h"
+#include "display/labels.h"
 #include "display/ranges.h"
 #include "display/waveform.h"
 #include "mouse/mouse.h"
@@ -73,6 +74,12 @@ void report_frame(const int16_t (&bands)[14], bool clip) {
   report.ys = analysis::ys;
   report.bar_range = display::bar_range;
   report.cols = soyle_tmp;
+  std::copy(display::maxpeek_array + 1, display::maxpeek_array + 15, report.peaks);
+  report.block = analysis::buffer[other(process_buffer)];  // not queued again yet
+  report.spectrum = analysis::fftdata;
+  report.bin_index = analysis::BitReversed;
+  report.col_bins = analysis::x;
+  report.labels = display::bar_labels(display::bar_range);
   pc::frame_done(report);
 }
 

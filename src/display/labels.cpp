@@ -81,4 +81,8 @@ void show_graph3_text() {
   for (const Placed& p : band_names) outtextxy(p.x, 460, p.text);
 }
 
+const char* const* bar_labels(int range) {
+  return range >= 1 && range <= 5 ? range_labels[range - 1] : nullptr;
+}
+
 }  // namespace display

@@ -71,8 +71,10 @@ void install_signal_handlers() {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);  // the terminal was closed
-  // A closed output pipe shows as a failed write, which its writer handles.
+  // A closed output pipe and a file at the size limit show as failed writes
+  // (EPIPE, EFBIG), which their writers handle.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace machine

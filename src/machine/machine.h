@@ -36,6 +36,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace machine {
 
@@ -44,6 +45,8 @@ constexpr int screen_height = 480;
 constexpr uint64_t forever = UINT64_MAX;
 // Samples a second of every capture, microphone and aux alike.
 constexpr int capture_rate = 22050;
+// What a machine that shows the text page to a user says while a key is awaited.
+constexpr std::string_view key_wait_prompt = "Press a key or click to continue.";
 
 // One input event. Key codes follow DOS: a character code 1..255, or 256 + scan
 // code for extended keys (F1 315, Up 328, Left 331, Right 333, Down 336,
@@ -95,6 +98,13 @@ struct FrameReport {
   int ys = 0;
   int bar_range = 0;
   const int16_t* cols = nullptr;  // 639 display values
+  // For outputs of the analysis; valid only during frame_done.
+  int16_t peaks[14] = {};               // rows of the 14 peak markers
+  const int16_t* block = nullptr;       // the 512 samples of the frame
+  const int16_t* spectrum = nullptr;    // the FFT output: bin k's real part at
+  const uint16_t* bin_index = nullptr;  // spectrum[bin_index[k]], its imaginary after it
+  const int16_t* col_bins = nullptr;    // the bin of each display value, -1: as its left
+  const char* const* labels = nullptr;  // the 14 bar labels drawn, nullptr for none
 };
 
 // Captured audio, delivered at "interrupt time" (the machine's audio thread, or
@@ -129,6 +139,10 @@ class Machine {
   virtual void present(const FrameView& frame) = 0;
   // 0 when nothing is shown in real time (headless): presenting is then skipped.
   virtual uint64_t refresh_interval_us() = 0;
+  // The machine's own line under the text page while the program waits for a
+  // key after printing (key_wait_prompt where a user sees the page; empty for
+  // none). It is in the presented picture only: not on the page, not printed.
+  virtual std::string_view wait_prompt() { return {}; }
 
   // Start delivering capture_rate Hz 16-bit audio to the sink; false with a
   // reason on failure. Rules 8, 9, 10.
@@ -150,7 +164,7 @@ bool installed();
 uint64_t installation();
 
 // Quit requests: window close, SIGINT, SIGTERM, SIGHUP, or a machine's own end
-// of run. install_signal_handlers also ignores SIGPIPE.
+// of run. install_signal_handlers also ignores SIGPIPE and SIGXFSZ.
 // From the first request on, key reads answer Escape and held buttons read
 // released. A second request while the first is being served ends the process.
 void request_quit();

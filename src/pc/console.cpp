@@ -25,6 +25,7 @@ constexpr int enter = 13;
 
 bool text_unanswered = false;  // printed since the last key read
 bool waiting_after_text = false;
+int key_waits = 0;  // getch calls waiting now
 uint64_t button_presses = 0;
 
 std::function<void(std::string_view)>& console_sink() {
@@ -61,8 +62,14 @@ bool keys_can_come() { return machine::installed() && machine::current().keys_po
 // Marks a key wait after printing for its duration: the text page is shown then.
 class TextWait {
  public:
-  TextWait() : outer_(waiting_after_text) { waiting_after_text = waiting_after_text || text_unanswered; }
-  ~TextWait() { waiting_after_text = outer_; }
+  TextWait() : outer_(waiting_after_text) {
+    waiting_after_text = waiting_after_text || text_unanswered;
+    ++key_waits;
+  }
+  ~TextWait() {
+    waiting_after_text = outer_;
+    --key_waits;
+  }
   TextWait(const TextWait&) = delete;
   TextWait& operator=(const TextWait&) = delete;
 
@@ -89,6 +96,10 @@ bool text_page_shown() { return in_text_mode() || waiting_after_text; }
 
 bool console_text_unanswered() { return text_unanswered; }
 
+bool key_awaited_after_text() { return waiting_after_text; }
+
+bool click_answers_key_wait() { return key_waits > 0 && text_page_shown(); }
+
 void set_console_sink(std::function<void(std::string_view)> sink) { console_sink() = std::move(sink); }
 
 void reset_keyboard() {
@@ -100,6 +111,7 @@ void reset_console() {
   reset_keyboard();
   text_unanswered = false;
   waiting_after_text = false;
+  key_waits = 0;
   text_clear();
 }
 
@@ -122,8 +134,9 @@ int kbhit() {
 }
 
 int getch() {
-  pc::pump();
+  // Marked first: a click that the first pump takes answers this wait.
   pc::TextWait text_wait;
+  pc::pump();
   const uint64_t presses = pc::button_presses;
   for (;;) {
     if (machine::quit_requested()) return pc::escape;

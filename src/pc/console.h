@@ -29,4 +29,9 @@ void reset_console();
 bool text_page_shown();
 // Text was printed and no key has been read since.
 bool console_text_unanswered();
+// A key wait that follows printing is in progress: the machine's prompt shows.
+bool key_awaited_after_text();
+// A key wait is in progress while the text page shows: a click answers it and
+// is used up (the mouse driver sees neither its press nor its release).
+bool click_answers_key_wait();
 }  // namespace pc

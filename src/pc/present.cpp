@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "machine/machine.h"
 #include "machine/packed_pixels.h"
@@ -14,6 +16,15 @@
 namespace pc {
 
 namespace {
+// The machine's prompt under the text page, while it shows.
+std::string_view shown_prompt() {
+  if (!machine::installed() || !key_awaited_after_text()) return {};
+  return machine::current().wait_prompt();
+}
+
+// Changes with the text page and with the prompt coming or going.
+uint64_t text_version() { return text_page_version() * 2 + (shown_prompt().empty() ? 0 : 1); }
+
 // What the machine last presented shows, and to which installation of a
 // machine it went (0: none yet).
 uint64_t presented_to = 0;
@@ -51,13 +62,13 @@ struct Untouched {
 Untouched untouched;
 
 void note_untouched(const machine::FrameView& view) {
-  untouched = {true, pixel_writes(), view.pixels, text_page_version()};
+  untouched = {true, pixel_writes(), view.pixels, text_version()};
   take_written_rows();
 }
 
 bool still_untouched(const machine::FrameView& view) {
   return untouched.known && untouched.writes == pixel_writes() && untouched.pixels == view.pixels &&
-         untouched.text_version == text_page_version();
+         untouched.text_version == text_version();
 }
 
 // Narrows the view's changed rows to the ones that differ from the last
@@ -73,7 +84,7 @@ void find_changed_rows(machine::FrameView& view) {
   int top = 0, bottom = screen_height;
   const WrittenRows written = take_written_rows();
   if (untouched.known && untouched.pixels == view.pixels && untouched.pixels == &screen().pixels[0][0] &&
-      untouched.text_version == text_page_version()) {
+      untouched.text_version == text_version()) {
     top = written.top;
     bottom = std::max(written.top, written.bottom);
   }
@@ -84,15 +95,19 @@ void find_changed_rows(machine::FrameView& view) {
 }
 }  // namespace
 
-// The text page drawn as a picture, redrawn when the page changes.
+// The text page drawn as a picture with the prompt, redrawn when either changes.
 const uint8_t* text_picture() {
   static uint8_t pixels[screen_height][screen_width];
   static bool drawn = false;
   static uint64_t drawn_version = 0;
-  if (!drawn || drawn_version != text_page_version()) {
+  static std::string drawn_prompt;
+  const std::string_view prompt = shown_prompt();
+  if (!drawn || drawn_version != text_page_version() || drawn_prompt != prompt) {
     render_text_page(text_page(), pixels);
+    render_text_line(prompt, text_prompt_top, 15, pixels);
     drawn = true;
     drawn_version = text_page_version();
+    drawn_prompt = std::string(prompt);
   }
   return &pixels[0][0];
 }

@@ -10,30 +10,16 @@
 #include <optional>
 #include <random>
 
+#include "machine/link_target.h"
+
 namespace pc {
 
 namespace {
 
 namespace fs = std::filesystem;
+using machine::link_target;
 
-constexpr int max_link_hops = 40;  // as the kernel allows
 constexpr int name_attempts = 100;
-
-// The file a path names after following every symbolic link, whether that
-// file exists or not; nothing when the chain loops or cannot be read.
-std::optional<fs::path> link_target(const fs::path& path) {
-  fs::path at = path;
-  for (int hop = 0; hop < max_link_hops; ++hop) {
-    struct stat info = {};
-    if (::lstat(at.c_str(), &info) != 0) return errno == ENOENT ? std::optional(at) : std::nullopt;
-    if (!S_ISLNK(info.st_mode)) return at;
-    std::error_code error;
-    const fs::path next = fs::read_symlink(at, error);
-    if (error) return std::nullopt;
-    at = next.is_absolute() ? next : at.parent_path() / next;
-  }
-  return std::nullopt;
-}
 
 // The permission bits and owner that the replacement takes over.
 struct OldFile {

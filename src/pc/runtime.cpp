@@ -17,6 +17,7 @@ std::vector<std::pair<RuntimeHook, RuntimeHook>>& hooks() {
 }
 bool hooks_running = false;
 bool quit_seen = false;
+bool release_used_up[3] = {};  // the press answered a key wait
 }  // namespace
 
 void at_startup(RuntimeHook construct, RuntimeHook destroy) { hooks().emplace_back(construct, destroy); }
@@ -48,6 +49,7 @@ int run_program(int (*program_main)()) {
 int run_on(machine::Machine& m, int (*program_main)(), HoldText hold) {
   machine::install(&m);
   machine::install_signal_handlers();
+  for (bool& used_up : release_used_up) used_up = false;
   int status = run_program(program_main);
   if (hold == HoldText::unanswered && console_text_unanswered() && !machine::quit_requested()) getch();
   std::fflush(stdout);
@@ -69,6 +71,15 @@ bool take_input(bool* as_presented = nullptr) {
   bool took = false;
   while (m.poll_event(event)) {
     took = true;
+    const bool button = event.button >= 0 && event.button < 3;
+    if (event.kind == machine::Event::Kind::button_down && button && click_answers_key_wait()) {
+      release_used_up[event.button] = true;
+      detail::button_pressed();
+      event.kind = machine::Event::Kind::pointer_move;
+    } else if (event.kind == machine::Event::Kind::button_up && button && release_used_up[event.button]) {
+      release_used_up[event.button] = false;
+      event.kind = machine::Event::Kind::pointer_move;
+    }
     if (event.kind == machine::Event::Kind::key)
       detail::keyboard_push(event.key);
     else

@@ -79,21 +79,34 @@ uint64_t text_page_version() { return version; }
 bool in_text_mode() { return text_mode; }
 void set_text_mode(bool text) { text_mode = text; }
 
+namespace {
+void draw_cell(unsigned char character, uint8_t ink, uint8_t paper, int left, int top,
+               uint8_t pixels[screen_height][screen_width]) {
+  const uint8_t* glyph = font_glyph(character);
+  for (int y = 0; y < text_cell_height; ++y) {
+    const uint8_t bits = glyph[y / 2];
+    uint8_t* out = &pixels[top + y][left];
+    for (int x = 0; x < text_cell_width; ++x) out[x] = (bits & (0x80 >> x)) != 0 ? ink : paper;
+  }
+}
+}  // namespace
+
 void render_text_page(const TextPage& page, uint8_t pixels[screen_height][screen_width]) {
   std::fill(&pixels[0][0], &pixels[0][0] + screen_height * screen_width, uint8_t{0});
   for (int row = 0; row < text_rows; ++row) {
     for (int column = 0; column < text_columns; ++column) {
       const TextCell& cell = page.cells[row][column];
-      const uint8_t ink = cell.attribute & 15, paper = (cell.attribute >> 4) & 7;
-      const uint8_t* glyph = font_glyph(cell.character);
-      const int left = column * text_cell_width, top = text_top + row * text_cell_height;
-      for (int y = 0; y < text_cell_height; ++y) {
-        const uint8_t bits = glyph[y / 2];
-        uint8_t* out = &pixels[top + y][left];
-        for (int x = 0; x < text_cell_width; ++x) out[x] = (bits & (0x80 >> x)) != 0 ? ink : paper;
-      }
+      draw_cell(cell.character, cell.attribute & 15, (cell.attribute >> 4) & 7, column * text_cell_width,
+                text_top + row * text_cell_height, pixels);
     }
   }
+}
+
+void render_text_line(std::string_view text, int top, uint8_t ink,
+                      uint8_t pixels[screen_height][screen_width]) {
+  if (top < 0 || top + text_cell_height > screen_height) return;
+  for (std::size_t i = 0; i < text.size() && i < std::size_t(text_columns); ++i)
+    draw_cell(static_cast<unsigned char>(text[i]), ink, 0, int(i) * text_cell_width, top, pixels);
 }
 
 }  // namespace pc

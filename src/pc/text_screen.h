@@ -46,5 +46,11 @@ void set_text_mode(bool text);
 // The page as 640 x 480 colour indices (the attributes' nibbles), shown in
 // the standard colours.
 void render_text_page(const TextPage& page, uint8_t pixels[screen_height][screen_width]);
+// One line of text in the page's cells, from column 0 with its top at row top
+// (clipped to the 80 columns), ink on black.
+void render_text_line(std::string_view text, int top, uint8_t ink,
+                      uint8_t pixels[screen_height][screen_width]);
+// Where a machine's prompt goes: the middle of the band under the page.
+constexpr int text_prompt_top = text_top + text_rows * text_cell_height + 8;
 
 }  // namespace pc

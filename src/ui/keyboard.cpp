@@ -14,6 +14,7 @@
 #include "ui/help.h"
 #include "ui/key_input.h"
 #include "ui/menu_bar.h"
+#include "ui/sliders.h"
 
 namespace ui {
 
@@ -114,13 +115,16 @@ int16_t command(int key) {
     case key_space:
       return (core::graf2 ? cursor_mode() : pause()) ? 0 : 1;
     case key_up:
-      if (analysis::ys > 1) --analysis::ys;
+    case key_down: {
+      const int old_ys = analysis::ys;
+      if (key == key_up)
+        analysis::ys = int16_t(analysis::ys > 1 ? analysis::ys - 1 : analysis::ys);
+      else
+        analysis::ys = int16_t(analysis::ys + 1 > 20 ? 20 : analysis::ys + 1);
       analysis::setup_linscales();
+      follow_scale(old_ys);
       break;
-    case key_down:
-      analysis::ys = int16_t(analysis::ys + 1 > 20 ? 20 : analysis::ys + 1);
-      analysis::setup_linscales();
-      break;
+    }
     case key_escape:
       return 0;
     default:

@@ -9,6 +9,7 @@
 #include "pc/graphics.h"
 #include "pc/soundkit.h"
 #include "ui/bitmaps.h"
+#include "ui/menu_bar.h"
 #include "ui/menu_layout.h"
 
 namespace ui {
@@ -111,6 +112,17 @@ bool still_beyond_knob(Slider slider) {
 }
 
 }  // namespace
+
+void follow_scale(int old_ys) {
+  if (old_ys == analysis::ys || !meny_on_off || help_on_off) return;
+  const int old_x = 436 - 2 * old_ys;
+  mouse.Hide();
+  putimage(old_x, layout::scale_knob_y, bitmaps::pic_button2, COPY_PUT);
+  putimage(old_x + 3, layout::scale_knob_y, bitmaps::pic_button2, COPY_PUT);
+  putimage(layout::scale_knob_x(), layout::scale_knob_y, bitmaps::pic_button, COPY_PUT);
+  show_value(Slider::scale_up);
+  mouse.Show();
+}
 
 void drag_slider(Slider slider) {
   for (;;) {

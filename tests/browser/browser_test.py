@@ -4,7 +4,7 @@ with a fake microphone playing sound files made with sox.
 
     browser_test.py GROUP --site DIR --sim TORMELD_SIM
 
-GROUP is one of: tones, input, pixels, settings, refused, text. Exit status 0 when
+GROUP is one of: tones, rates, input, pixels, settings, storage, refused, text. Exit status 0 when
 every check passed, 1 on a failure, 77 when chromium or the browser build
 cannot be had here."""
 
@@ -21,7 +21,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
-from tormeld_page import PCM_ERROR, SETTINGS_MESSAGE, Failure, Run, check  # noqa: E402
+from tormeld_page import KEY_WAIT_PROMPT, PCM_ERROR, SETTINGS_MESSAGE, Failure, Run, check  # noqa: E402
 
 # Screen pixels of the menu bar's mode buttons.
 MODE_BUTTONS = [  # (mode, x, y)
@@ -85,6 +85,39 @@ def group_tones(args, work, site):
         check(worst <= BAND_TOLERANCE, f"{name}: bands differ from tormeld-sim's by {worst} rows")
         if "silence" not in name:
             check(min(expected) < 300, f"{name}: no band lit in tormeld-sim's run")
+
+
+CAPTURE_RATES = [8000, 11025, 16000, 22050, 44100, 48000]
+FRAME_RATE = 22050 / 512  # one frame a block, whatever the capture rate
+FRAME_RATE_TOLERANCE = 3  # frames a second, over the measured span
+MEASURE_S = 4
+
+
+def group_rates(args, work, site):
+    """Frames a second over a few seconds at several capture rates, and the
+    1000 Hz tone in the same band as at 22050 Hz."""
+    wav = os.path.join(work, "tone.wav")
+    make_wav(wav, "30", "sine", "1000", "vol", "0.5")
+    lit = {}
+    for rate in CAPTURE_RATES:
+        with browser(work, wav) as b:
+            run = Run(b, site)
+            run.open_page(f"?rate={rate}")
+            run.start()
+            run.frames_after(20)
+            check(run.value("sample_rate") == rate, f"asked for {rate} Hz, captured at {run.value('sample_rate')} Hz")
+            f0, t0 = b.evaluate("[window.tormeld.frame, performance.now()]")
+            time.sleep(MEASURE_S)
+            f1, t1 = b.evaluate("[window.tormeld.frame, performance.now()]")
+            fps = (f1 - f0) / ((t1 - t0) / 1000)
+            bands = run.collect("bands", 30)
+            got = [statistics.median(f[k] for f in bands) for k in range(14)]
+            lit[rate] = min(range(14), key=lambda k: got[k])
+            print(f"{rate} Hz: {fps:.1f} frames a second, band {lit[rate] + 1} lit ({got[lit[rate]]})")
+            check(abs(fps - FRAME_RATE) <= FRAME_RATE_TOLERANCE,
+                  f"{rate} Hz: {fps:.1f} frames a second, not {FRAME_RATE:.1f}")
+            check(got[lit[rate]] < 300, f"{rate} Hz: the tone lit no band ({got})")
+    check(len(set(lit.values())) == 1, f"the tone lit different bands at different rates: {lit}")
 
 
 KEYS = [  # (what, key presses, field, expected value)
@@ -249,6 +282,85 @@ def group_settings(args, work, site):
         print("browser restarted: no message, the saved settings")
 
 
+# IndexedDB databases that another page of the same origin (or an older build)
+# may have left where the settings live; each script resolves once planted.
+PLANT_OTHER_VERSION = """new Promise((resolve, reject) => {
+  const r = indexedDB.open('/home/tormeld', 30);
+  r.onupgradeneeded = () => r.result.createObjectStore('other').put('kept', 'key');
+  r.onsuccess = () => { r.result.close(); resolve(true); };
+  r.onerror = () => reject(r.error);
+})"""
+PLANT_RECORDS = """(records) => new Promise((resolve, reject) => {
+  const r = indexedDB.open('/home/tormeld', 21);
+  r.onupgradeneeded = () => r.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp');
+  r.onsuccess = () => {
+    const t = r.result.transaction('FILE_DATA', 'readwrite');
+    for (const [key, mode] of records) t.objectStore('FILE_DATA').put({ timestamp: new Date(), mode }, key);
+    t.oncomplete = () => { r.result.close(); resolve(true); };
+    t.onerror = () => reject(t.error);
+  };
+  r.onerror = () => reject(r.error);
+})"""
+PLANT_FOLDER = f"({PLANT_RECORDS})([['/home/tormeld/TORMELD.INI', 0o40777], ['/home/tormeld/TORMELD.INI/x', 0o40777]])"
+PLANT_NO_FILE_KIND = f"({PLANT_RECORDS})([['/home/tormeld/odd', 0]])"
+OTHER_STORE_KEPT = """new Promise((resolve) => {
+  const r = indexedDB.open('/home/tormeld');
+  r.onsuccess = () => {
+    const db = r.result;
+    if (!db.objectStoreNames.contains('other')) { db.close(); return resolve(null); }
+    const g = db.transaction('other').objectStore('other').get('key');
+    g.onsuccess = () => { db.close(); resolve(g.result); };
+  };
+})"""
+STORES = [  # (what, planting script, the page says the storage fails until reset)
+    ("another version without the settings' store", PLANT_OTHER_VERSION, False),
+    ("TORMELD.INI a folder", PLANT_FOLDER, False),
+    ("a record of no file kind", PLANT_NO_FILE_KIND, True),
+]
+
+
+def storage_notice(b):
+    return b.evaluate("(() => { const n = document.getElementById('storage');"
+                      " return !n || n.hidden ? '' : n.textContent.trim(); })()")
+
+
+def group_storage(args, work, site):
+    """A settings store left by another page: the settings still persist, after
+    a repair or (where none is known) a reset the page offers."""
+    wav = os.path.join(work, "tone.wav")
+    make_wav(wav, "10", "sine", "1000", "vol", "0.5")
+    for what, plant, needs_reset in STORES:
+        profile = os.path.join(work, "profile-" + what.split()[0])
+        with browser(work, wav, profile=profile) as b:
+            run = Run(b, site)
+            run.open_page()
+            b.evaluate(plant)
+            run.start(expect_message=True)
+            notice = storage_notice(b)
+            print(f"{what}: notice {notice!r}")
+            check(bool(notice) == needs_reset, f"{what}: the page's storage notice is {notice!r}")
+            if needs_reset:
+                b.click(*b.evaluate("(() => { const r = document.getElementById('storage-reset')"
+                                    ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()"))
+                b.wait_for("document.getElementById('storage').hidden", timeout=10)
+            run.click_screen(50, 39)  # Inverse
+            b.key("ArrowDown", key_code=40)
+            run.frames_after(3)
+            run.click_screen(*SAVE_BUTTON)
+            run.frames_after(3)
+            b.key("Escape", key_code=27)
+            b.wait_for("window.tormeld.state === 'ended'", timeout=20)
+            check(storage_notice(b) == "", f"{what}: the settings were not written: {storage_notice(b)!r}")
+        with browser(work, wav, profile=profile) as b:
+            run = Run(b, site)
+            run.open_page()
+            run.start(expect_message=False)
+            check((run.value("mode"), run.value("ys")) == (5, 2), f"{what}: the saved settings did not come back")
+            if plant is PLANT_OTHER_VERSION:
+                check(b.evaluate(OTHER_STORE_KEPT) == "kept", f"{what}: the other page's store was lost")
+            print(f"{what}: the saved settings back on the next visit")
+
+
 NO_CAPTURE = [  # (what, a microphone there, the permission refused)
     ("refused", True, True),
     ("missing", False, False),
@@ -321,6 +433,8 @@ def group_text(args, work, site):
         rows = run.text_rows_on_canvas()
         print("first visit: text rows", rows)
         check(rows == [0, 1, 2, 3], f"the missing-file message is not on the canvas (text rows {rows})")
+        check(run.prompt_on_canvas(), "no prompt under the page while the message waits")
+        check(not run.console_has(KEY_WAIT_PROMPT), "the prompt went into the program's output")
         run.click_screen(320, 240)  # a click answers the key wait
         run.wait_printed(PCM_ERROR)
         b.wait_for("window.tormeld.state === 'ended'", timeout=30)
@@ -329,8 +443,40 @@ def group_text(args, work, site):
         check(rows == [0, 1, 2, 3, 4], f"the capture error is not on the canvas under the message (text rows {rows})")
 
 
-GROUPS = {"tones": group_tones, "input": group_input, "pixels": group_pixels, "settings": group_settings,
-          "refused": group_refused, "text": group_text}
+def group_first(args, work, site):
+    """A first visit answered by a click on the graph: the click is used up
+    (no colour cycles); with ?auto a loud tone brings the bars below the top."""
+    wav = os.path.join(work, "loud.wav")
+    make_wav(wav, "20", "sine", "1000", "vol", "0.9")
+    for query in ("", "?auto"):
+        with browser(work, wav) as b:
+            run = Run(b, site)
+            run.open_page(query)
+            run.click_start()
+            run.wait_printed(SETTINGS_MESSAGE)
+            time.sleep(0.3)
+            run.click_screen(320, 240)  # on the bars once the menu bar is up
+            b.wait_for("window.tormeld.frame > 0", timeout=30)
+            run.frames_after(5)
+            bars = run.value("palette[2]")
+            print(f"first visit{query}: bar colour {bars}")
+            check(bars == [0, 0, 255], f"the answering click cycled the bar colour from blue to {bars}")
+            time.sleep(3)
+            ys = run.value("ys")
+            bands = run.collect("bands", 20)
+            pinned = sum(1 for f in bands if min(f) <= 100)
+            print(f"after 3 s{query}: ys {ys}, {pinned} of 20 frames pinned")
+            if query:
+                check(ys > 1 and pinned <= 2, f"?auto: step {ys}, {pinned} of 20 frames pinned")
+            else:
+                check(ys == 1, f"without ?auto the step moved to {ys}")
+            b.key("Escape", key_code=27)
+            b.wait_for("window.tormeld.state === 'ended'", timeout=20)
+
+
+GROUPS = {"tones": group_tones, "rates": group_rates, "input": group_input, "pixels": group_pixels,
+          "settings": group_settings, "storage": group_storage, "refused": group_refused, "text": group_text,
+          "first": group_first}
 
 _site_port = None
 

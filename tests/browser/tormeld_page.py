@@ -8,6 +8,7 @@ from png import read_png
 
 SETTINGS_MESSAGE = "Error opening input file: TORMELD.INI, Now using defaults..."
 PCM_ERROR = "Error trying to open PCM buffering."
+KEY_WAIT_PROMPT = "Press a key or click to continue."
 
 class Failure(Exception):
     pass
@@ -95,6 +96,15 @@ class Run:
               if (lit > 20) rows.push(r);
             }
             return rows;
+          })()""")
+
+    def prompt_on_canvas(self):
+        """Whether the band under the text page (rows 440 to 479) holds a line of text."""
+        return self.b.evaluate("""(() => {
+            const d = document.getElementById('canvas').getContext('2d').getImageData(0, 440, 640, 40).data;
+            let lit = 0;
+            for (let i = 0; i < d.length; i += 4) if (d[i] + d[i + 1] + d[i + 2] > 300) lit++;
+            return lit > 200;
           })()""")
 
     def frames_after(self, count, timeout=20):

@@ -24,12 +24,21 @@ AppRun run_tormeld(const std::string& environment, const std::string& args) {
 }
 
 TEST(TormeldApp, BadOptionsEndWithOneLineAndStatusTwo) {
-  for (const char* args : {"--bogus", "--scale 0", "--mic"}) {
+  for (const char* args :
+       {"--bogus", "--scale 0", "--mic", "--dir /nonexistent/folder", "--dir . --config-home"}) {
     AppRun run = run_tormeld("", args);
     EXPECT_EQ(run.status, 2) << args;
     EXPECT_EQ(run.err.rfind("tormeld: ", 0), 0u) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
   }
+}
+
+// No folder for the settings: one line and status 1, before any window opens.
+TEST(TormeldApp, ConfigHomeWithoutAFolderEndsWithOneLine) {
+  AppRun run = run_tormeld("-u XDG_CONFIG_HOME -u HOME", "--config-home");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err,
+            "tormeld: no folder for the settings: neither XDG_CONFIG_HOME nor HOME is an absolute path\n");
 }
 
 // With no display SDL falls back to an invisible video driver: nobody would

@@ -8,7 +8,8 @@
 #
 # SCENARIO: escape | sigterm | aux | resize | terminal | no-server | device-lost |
 #           close | close-wm | first-run | pick-mic | pick-aux | fullscreen |
-#           fullscreen-wm | pipewire | pipewire-stuck | pipewire-restart
+#           fullscreen-wm | pipewire | pipewire-stuck | pipewire-restart |
+#           settings-folders | twins
 # WORKDIR:  an empty scratch directory; tormeld runs there and the results land
 #           there: report (key=value lines), *.png screenshots and *.rgb raw
 #           640x480 RGB dumps of them, tormeld.out / tormeld.err.
@@ -65,18 +66,15 @@ start_x() {
 }
 
 # --- private PulseAudio with a null sink playing a 1000 Hz tone ----------------
-# start_pulse [aux|other]: by default the tone plays into the default sink
-# "test" and the default source is that sink's monitor (the microphone hears
-# the tone). With aux the default source is the monitor of a second, silent
-# sink, so the tone reaches tormeld only through the default output's monitor.
-start_pulse() {
-  local mode=${1:-mic}
+# pulse_with_sinks NAME=DESCRIPTION...: a private PulseAudio with those null
+# sinks, once it answers.
+pulse_with_sinks() {
   command -v pulseaudio >/dev/null && command -v pactl >/dev/null || skip "PulseAudio is not installed"
-  tone_player=server
-  pulseaudio --daemonize=no --exit-idle-time=-1 -n --load=module-native-protocol-unix \
-    --load="module-null-sink sink_name=test sink_properties=device.description=Speakers" \
-    --load="module-null-sink sink_name=quiet sink_properties=device.description=Quiet" \
-    --load="module-null-sink sink_name=other sink_properties=device.description=Other" \
+  local sink loads=()
+  for sink in "$@"; do
+    loads+=(--load="module-null-sink sink_name=${sink%%=*} sink_properties=device.description=${sink#*=}")
+  done
+  pulseaudio --daemonize=no --exit-idle-time=-1 -n --load=module-native-protocol-unix "${loads[@]}" \
     --log-target="file:$XDG_RUNTIME_DIR/pulse.log" >/dev/null 2>&1 &
   pulse_pid=$!
   pids+=($pulse_pid)
@@ -85,7 +83,28 @@ start_pulse() {
     ((++tries > 100)) && skip "PulseAudio did not start"
     sleep 0.05
   done
-  route_tone "$mode"
+}
+
+# start_pulse [aux|other]: by default the tone plays into the default sink
+# "test" and the default source is that sink's monitor (the microphone hears
+# the tone). With aux the default source is the monitor of a second, silent
+# sink, so the tone reaches tormeld only through the default output's monitor.
+start_pulse() {
+  tone_player=server
+  pulse_with_sinks test=Speakers quiet=Quiet other=Other
+  route_tone "${1:-mic}"
+}
+
+# start_pulse_twins: two null sinks described alike ("Twin"), the second of
+# them the default output and the only one the tone plays into; the default
+# source is the monitor of the silent sink "quiet". A third sink's description
+# is a terminal's title sequence (ESC ] 0 ; owned BEL).
+start_pulse_twins() {
+  pulse_with_sinks quiet=Quiet twin_a=Twin twin_b=Twin hostile=$'\e]0;owned\a'
+  set_default sink twin_b
+  set_default source quiet.monitor
+  timeout 5 pactl load-module module-sine sink=twin_b frequency=1000 >/dev/null ||
+    fail "PulseAudio did not load module-sine"
 }
 
 # route_tone [mic|aux|other]: mic: the tone plays into the default sink "test"
@@ -229,7 +248,7 @@ write_settings() {
 # ends it should this script be killed before its trap runs.
 start_tormeld() {
   tormeld_start=(start_tormeld "$@")
-  (cd "$work" && exec "$tormeld" "$@" </dev/null >"$work/tormeld.out" 2>"$work/tormeld.err") &
+  (cd "${tormeld_cwd:-$work}" && exec "$tormeld" "$@" </dev/null >"$work/tormeld.out" 2>"$work/tormeld.err") &
   tormeld_pid=$!
   (sleep 150; kill -KILL "$tormeld_pid") >/dev/null 2>&1 &
   pids+=($! $tormeld_pid)
@@ -399,8 +418,11 @@ wait_for_tone() {
 
 # Whether shot NAME shows a short message on the text page: ink in its first
 # row, black above it and below its fifth row (a fading picture is not).
+# The text page: its first row lit, the rows below it black, and the window's
+# prompt under the page (rows 448 to 463) while the program waits for a key.
 shows_text() {
-  [[ $(mean "$1" 640x40+0+0) == 0 && $(mean "$1" 640x360+0+120) == 0 && $(mean "$1" 640x16+0+40) != 0 ]]
+  [[ $(mean "$1" 640x40+0+0) == 0 && $(mean "$1" 640x320+0+120) == 0 && $(mean "$1" 640x16+0+40) != 0 &&
+    $(mean "$1" 640x16+0+448) != 0 ]]
 }
 
 # Shoots NAME until it shows the text page (at most 15 s).
@@ -474,6 +496,17 @@ case $scenario in
     else
       kill -TERM "$tormeld_pid"
     fi
+    wait_for_exit 20
+    ;;
+  twins)
+    start_x
+    start_pulse_twins
+    timeout 10 "$tormeld" --list-devices >"$work/devices.txt" 2>"$work/devices.err"
+    note list_status $?
+    write_settings
+    start_analyser
+    wait_for_tone bars
+    xdotool key --window "$wid" Escape
     wait_for_exit 20
     ;;
   cover)
@@ -678,6 +711,35 @@ case $scenario in
     wait_for_tone back
     xdotool key --window "$wid" Escape
     wait_for_exit 30
+    ;;
+  settings-folders)
+    # Started as the desktop entry starts it, from a folder of its own: a first
+    # run whose settings land in XDG_CONFIG_HOME; then --dir names the folder.
+    start_x
+    start_pulse
+    mkdir -p "$work/launch" "$work/chosen" || fail "mkdir"
+    export XDG_CONFIG_HOME=$work/config
+    tormeld_cwd=$work/launch
+    exec_line=$(sed -n 's/^Exec=tormeld//p' "$(dirname "$0")/../../packaging/tormeld.desktop")
+    # shellcheck disable=SC2086 # the entry's options, split as the desktop splits them
+    start_tormeld $exec_line
+    find_window
+    wait_for_text message || fail "no text appeared"
+    xdotool mousemove --window "$wid" 300 300 click 1
+    wait_for_frames running || fail "no frames after the click ($(grep '^status=' "$report"))"
+    xdotool key --window "$wid" Escape
+    wait_for_exit 20
+    note home_status "$(sed -n 's/^status=//p' "$report" | tail -1)"
+    note home_mode "$(stat -c %a "$work/config/tormeld" 2>/dev/null)"
+    [[ -f $work/config/tormeld/TORMELD.INI ]] && note home_lines "$(wc -l <"$work/config/tormeld/TORMELD.INI")"
+    write_settings
+    sed -i 's/^Graph type: 1$/Graph type: 3/' "$work/TORMELD.INI"
+    mv "$work/TORMELD.INI" "$work/chosen/"
+    start_analyser --dir "$work/chosen"
+    xdotool key --window "$wid" Escape
+    wait_for_exit 20
+    note chosen_graph "$(sed -n 's/^Graph type: //p' "$work/chosen/TORMELD.INI")"
+    note launch_files "$(ls -A "$work/launch" | wc -l)"
     ;;
   *) fail "unknown scenario $scenario" ;;
 esac

@@ -101,6 +101,14 @@ std::vector<std::string> text_of(const Shot& shot) {
   return testing_support::read_text_page([&](int x, int y) { return shot.at(x, y) != 0; });
 }
 
+// The line the window adds under the text page (its top at row 448).
+std::string prompt_of(const Shot& shot) {
+  if (!shot.valid() || shot.width != W || shot.height != H) return {};
+  constexpr int shift = 448 - 40;  // read as the page's first row
+  return testing_support::read_text_page(
+      [&](int x, int y) { return y + shift < H && shot.at(x, y + shift) != 0; })[0];
+}
+
 // Share of the screen's pixels that show the closing picture at full brightness.
 double closing_picture_share(const Shot& shot) {
   std::optional<pc::Picture> picture = pc::read_picture_file(std::string(TORMELD_BUILD_DIR) + "/kvimo2.dat");
@@ -293,6 +301,22 @@ TEST(LiveDesktop, AuxInputHearsTheDefaultOutput) {
   expect_clean_exit(run);
 }
 
+// Two outputs described alike ("Twin"), the second the default and the only
+// one playing the tone: Aux records that one's monitor, and the list says so.
+// A device whose description holds a terminal escape is listed escaped.
+TEST(LiveDesktop, AuxFollowsTheDefaultOutputAmongTwins) {
+  RUN_LIVE(run, "twins");
+  EXPECT_EQ(run.value("list_status"), "0") << run.read("devices.err");
+  const std::string devices = run.read("devices.txt");
+  for (const char* line : {"\n  Monitor of Twin\n", "\n  Monitor of Twin (2)\n",
+                           "Default Mic: Monitor of Quiet\n", "Default Aux: Monitor of Twin (2)\n"})
+    EXPECT_NE(devices.find(line), std::string::npos) << line << " in:\n" << devices;
+  EXPECT_NE(devices.find("\n  Monitor of \\x1b]0;owned\\x07\n"), std::string::npos) << devices;
+  EXPECT_EQ(devices.find('\x1b'), std::string::npos) << "a raw escape reached the terminal";
+  expect_tone_bars(run.shot("bars"), "through the default output's monitor");
+  expect_clean_exit(run);
+}
+
 // On a 1600 x 1200 screen the window opens at 2x; resized to 1400 x 1000 the
 // screen stays at 2x, centred with black borders, and clicks map back to it.
 TEST(LiveDesktop, ScaledWindowKeepsWholePixelsAndMapsClicks) {
@@ -411,11 +435,33 @@ TEST(LiveDesktop, FirstRunShowsTheMissingFileMessageAndAClickAnswersIt) {
   EXPECT_EQ(rows[0], "Error opening input file: TORMELD.INI, Now using defaults...")
       << testing_support::joined(rows);
   EXPECT_EQ(rows[3], "'save' in the menu.");
+  EXPECT_EQ(rows[4], "") << "the prompt is not on the page";
+  EXPECT_EQ(prompt_of(run.shot("message")), "Press a key or click to continue.");
   EXPECT_EQ(run.value("waiting"), "1");
-  expect_tone_bars(run.shot("running"), "after the click");
+  const Shot running = run.shot("running");
+  expect_tone_bars(running, "after the click");
+  // The click (on the bars once the menu bar is up) was used up by the wait:
+  // the bars keep the first colour choice's blue.
+  int blue = 0;
+  for (int y = 90; y < 450; ++y) blue += running.at(bar_centre(8), y) == 0x0000FFu;
+  EXPECT_GT(blue, 30) << "the answering click cycled the bar colour";
   expect_clean_exit(run);
   EXPECT_NE(run.read("tormeld.out").find("Error opening input file: TORMELD.INI"), std::string::npos)
       << "the message goes to standard output as well";
+}
+
+// Started the desktop entry's way, tormeld keeps its settings in the user's
+// configuration folder, made private on first use; --dir names a folder; the
+// folder it was started from stays empty.
+TEST(LiveDesktop, SettingsLandInTheFolderTheStartChose) {
+  RUN_LIVE(run, "settings-folders");
+  EXPECT_EQ(run.value("home_status"), "0") << run.read("tormeld.err");
+  EXPECT_EQ(run.value("home_mode"), "700");
+  EXPECT_EQ(run.value("home_lines"), "14");
+  EXPECT_EQ(run.value("chosen_graph"), "3") << "the settings in --dir are read and written back";
+  EXPECT_EQ(run.value("launch_files"), "0");
+  EXPECT_EQ(run.value("exited"), "1") << "tormeld did not end";
+  EXPECT_EQ(run.value("status"), "0") << run.read("tormeld.err");
 }
 
 // The tone plays into a sink that is neither default: only the device chosen

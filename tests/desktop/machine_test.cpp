@@ -232,4 +232,36 @@ TEST_F(DesktopCapture, OffscreenWindowPresentsButTakesNoKeys) {
   EXPECT_FALSE(machine->poll_event(event));
 }
 
+// The window's own additions: the key-wait prompt, and with automatic
+// sensitivity a Down key after bars pinned at the top, through poll_event.
+TEST_F(DesktopCapture, AutomaticSensitivityPressesKeysThroughTheEventPath) {
+  EXPECT_EQ(machine->wait_prompt(), machine::key_wait_prompt);
+  for (bool on : {false, true}) {
+    SCOPED_TRACE(on ? "on" : "off");
+    desktop::DesktopMachine::Setup setup;
+    setup.auto_sensitivity = on;
+    std::string error;
+    bool invisible = false;
+    machine.reset();
+    machine = desktop::DesktopMachine::create(setup, error, invisible);
+    ASSERT_NE(machine, nullptr) << error;
+    machine::FrameReport report;
+    report.menu = 1;
+    report.ys = 1;
+    for (int16_t& band : report.bands) band = 100;  // every bar at the top
+    machine::FrameView view;
+    for (int i = 0; i < 3; ++i) {
+      report.begin_us = uint64_t(i) * 23220;
+      machine->frame_done(report, view);
+    }
+    machine::Event event;
+    const bool got = machine->poll_event(event);
+    EXPECT_EQ(got, on);
+    if (got) {
+      EXPECT_EQ(event.kind, machine::Event::Kind::key);
+      EXPECT_EQ(event.key, 256 + 80) << "Down";
+    }
+  }
+}
+
 }  // namespace

@@ -21,7 +21,7 @@ TEST(DesktopOptions, ParsesEachOptionInBothForms) {
   const Case cases[] = {
       {{},
        [](const DesktopOptions& o) {
-         return !o.help && !o.fullscreen && o.scale == 0 && o.capture.mic.empty();
+         return !o.help && !o.fullscreen && !o.auto_sensitivity && o.scale == 0 && o.capture.mic.empty();
        }},
       {{"--help"}, [](const DesktopOptions& o) { return o.help; }},
       {{"--version"}, [](const DesktopOptions& o) { return o.version; }},
@@ -29,6 +29,7 @@ TEST(DesktopOptions, ParsesEachOptionInBothForms) {
       {{"--fullscreen", "--scale", "3"},
        [](const DesktopOptions& o) { return o.fullscreen && o.scale == 3; }},
       {{"--scale=8"}, [](const DesktopOptions& o) { return o.scale == 8; }},
+      {{"--auto-sensitivity"}, [](const DesktopOptions& o) { return o.auto_sensitivity; }},
       {{"--mic", "Monitor of Speakers"},
        [](const DesktopOptions& o) { return o.capture.mic == "Monitor of Speakers"; }},
       {{"--aux=USB Mic"},
@@ -36,6 +37,10 @@ TEST(DesktopOptions, ParsesEachOptionInBothForms) {
       {{"--aux", "none"}, [](const DesktopOptions& o) { return o.capture.aux_off && o.capture.aux.empty(); }},
       {{"--aux", "none", "--aux", "Quiet"},
        [](const DesktopOptions& o) { return !o.capture.aux_off && o.capture.aux == "Quiet"; }},
+      {{}, [](const DesktopOptions& o) { return o.dir.empty() && !o.config_home; }},
+      {{"--dir", "/tmp/a b"}, [](const DesktopOptions& o) { return o.dir == "/tmp/a b" && !o.config_home; }},
+      {{"--dir=music"}, [](const DesktopOptions& o) { return o.dir == "music"; }},
+      {{"--config-home"}, [](const DesktopOptions& o) { return o.config_home && o.dir.empty(); }},
   };
   for (const Case& c : cases) {
     DesktopOptions options;
@@ -59,6 +64,14 @@ TEST(DesktopOptions, RefusesWithOneClearLine) {
       {{"--scale", "9"}, "--scale needs a whole number from 1 to 8, not '9'"},
       {{"--scale", "2x"}, "--scale needs a whole number from 1 to 8, not '2x'"},
       {{"--fullscreen=yes"}, "option --fullscreen takes no value"},
+      {{"--dir"}, "option --dir needs a value"},
+      {{"--dir="}, "option --dir needs a folder"},
+      {{"--config-home=/tmp"}, "option --config-home takes no value"},
+      {{"--config-home", "--dir", "."}, "--dir and --config-home both choose the settings folder; give one"},
+      // What the command line holds is escaped, never sent to the terminal raw.
+      {{"\x1b]0;owned\x07"}, "unknown option '\\x1b]0;owned\\x07' (see tormeld --help)"},
+      {{"--x\x1b[2J=1"}, "option --x\\x1b[2J takes no value"},
+      {{"--scale", "1\n2"}, "--scale needs a whole number from 1 to 8, not '1\\n2'"},
   };
   for (const Case& c : cases) {
     DesktopOptions options;
@@ -111,6 +124,19 @@ TEST(DesktopOptions, ListsDevicesByTheNamesTheOptionsTake) {
   EXPECT_EQ(desktop::device_list_text(AudioDevices{}),
             "Capture devices (--mic, --aux):\n  (none)\nOutput monitors (--aux, --mic):\n  (none)\n"
             "Default Mic: (none)\nDefault Aux: (none)\n");
+  // Names come from the server (a Bluetooth peer names itself): control characters are escaped.
+  AudioDevices hostile = laptop();
+  hostile.capture.push_back("Monitor of \x1b]0;owned\x07");
+  hostile.default_output_monitor = hostile.capture.back();
+  hostile.default_input = "Mic\x1b[2J";
+  const std::string listed = desktop::device_list_text(hostile);
+  EXPECT_EQ(listed.find('\x1b'), std::string::npos) << listed;
+  EXPECT_NE(listed.find("\n  Monitor of \\x1b]0;owned\\x07\n"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("Default Mic: Mic\\x1b[2J\nDefault Aux: Monitor of \\x1b]0;owned\\x07\n"),
+            std::string::npos)
+      << listed;
+  EXPECT_EQ(desktop::check_choice({"", "\x1b]0;x\x07", false}, laptop()),
+            "no capture device '\\x1b]0;x\\x07' (see tormeld --list-devices)");
   EXPECT_EQ(desktop::check_choice({"Monitor of HDMI", "Built-in Mic", false}, laptop()), "");
   EXPECT_EQ(desktop::check_choice({"", "Monitor of Nothing", false}, laptop()),
             "no capture device 'Monitor of Nothing' (see tormeld --list-devices)");

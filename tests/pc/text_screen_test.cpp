@@ -10,7 +10,9 @@
 
 #include "pc/console.h"
 #include "pc/graphics.h"
+#include "pc/mousedrv.h"
 #include "pc/present.h"
+#include "pc/runtime.h"
 #include "pc/screen.h"
 #include "support/script_machine.h"
 #include "support/text_reader.h"
@@ -53,6 +55,11 @@ class TextScreen : public testing::Test {
   void click_in(uint64_t ms) {
     m.down(0, 100, 100, ms);
     m.up(0, 100, 100, ms);
+  }
+  // Presents the current screen to the machine now.
+  void present_now() {
+    m.advance_ms(10);
+    pc::pump();
   }
   testing_support::InstalledMachine installed;
   testing_support::ScriptMachine& m = installed.m;
@@ -154,6 +161,67 @@ TEST_F(TextScreen, AKeyAnswersTheMessageAndTheNextWaitShowsThePicture) {
   m.key_at('b', 100000);
   EXPECT_EQ(getch(), 'b');
   EXPECT_EQ(m.last_picture[0], 3) << "the second wait shows the picture";
+}
+
+// The text of the band under the page, read with the page's font.
+std::string prompt_line(const std::vector<uint8_t>& picture) {
+  const int shift = pc::text_prompt_top - pc::text_top;  // a page row read from the band
+  return read_text_page([&](int x, int y) {
+    const int at = y + shift;
+    return at < pc::screen_height && picture[std::size_t(at) * pc::screen_width + x] != 0;
+  })[0];
+}
+
+TEST_F(TextScreen, TheMachinesPromptShowsUnderThePageOnlyWhileAKeyIsAwaited) {
+  struct Case {
+    const char* name;
+    bool graphics;
+    std::string_view prompt;
+  };
+  for (Case c : {Case{"text mode", false, machine::key_wait_prompt},
+                 Case{"over graphics", true, machine::key_wait_prompt}, Case{"no prompt", false, {}}}) {
+    SCOPED_TRACE(c.name);
+    pc::reset_console();
+    m.prompt = c.prompt;
+    if (c.graphics) open_graphics();
+    std::string out;
+    pc::set_console_sink([&](std::string_view text) { out += text; });
+    con_printf("Error opening input file\n");
+    present_now();
+    EXPECT_EQ(prompt_line(m.last_picture), "") << "printed, not yet waiting";
+    m.key_at('x', m.now_us() + 50000);
+    EXPECT_EQ(getch(), 'x');
+    EXPECT_EQ(prompt_line(m.last_picture), std::string(c.prompt)) << "shown while waiting";
+    EXPECT_EQ(read_picture(m.last_picture.data())[0], "Error opening input file");
+    EXPECT_EQ(out, "Error opening input file\n") << "the prompt is not printed";
+    EXPECT_EQ(row_text(1), "") << "nor on the page";
+    closegraph();
+    present_now();
+    EXPECT_EQ(prompt_line(m.last_picture), "") << "gone once answered";
+  }
+}
+
+TEST_F(TextScreen, AClickThatAnswersAWaitNeverReachesTheMouseDriver) {
+  for (bool graphics : {false, true}) {
+    SCOPED_TRACE(graphics ? "over graphics" : "text mode");
+    pc::reset_console();
+    pc::mousedrv::reset();
+    if (graphics) open_graphics();
+    con_printf("message\n");
+    m.down(0, 100, 100, 50);
+    m.up(0, 100, 100, 80);  // released after the wait has ended
+    EXPECT_EQ(getch(), 13);
+    m.advance_ms(100);
+    m.key('k');
+    EXPECT_EQ(getch(), 'k');
+    for (uint16_t function : {5, 6}) {  // presses, releases of the left button
+      pc::MouseRegs regs;
+      regs.ax = function;
+      pc::int33(regs);
+      EXPECT_EQ(regs.bx, 0) << "function " << function;
+    }
+    closegraph();
+  }
 }
 
 // Input that comes in while a wait is about to sleep is not slept over: here

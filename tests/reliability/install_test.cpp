@@ -41,7 +41,8 @@ void expect_installed(const fs::path& prefix) {
   for (const char* file : installed_files) EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
   EXPECT_EQ(read(prefix / "share/icons/hicolor/48x48/apps/tormeld.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
   const std::string entry = read(prefix / "share/applications/tormeld.desktop");
-  for (const char* line : {"[Desktop Entry]\n", "Type=Application\n", "Exec=tormeld\n", "Icon=tormeld\n"})
+  for (const char* line :
+       {"[Desktop Entry]\n", "Type=Application\n", "Exec=tormeld --config-home\n", "Icon=tormeld\n"})
     EXPECT_NE(entry.find(line), std::string::npos) << line;
 }
 

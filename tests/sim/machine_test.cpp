@@ -293,3 +293,27 @@ TEST_F(SimMachineTest, AStalledRunEndsWhenNoTimedEventIsLeft) {
 }
 
 }  // namespace
+
+namespace {
+
+// A live view that is never closed and gives no input.
+class StillView : public common::LiveView {
+ public:
+  void show(const machine::FrameView&) override {}
+  uint64_t refresh_interval_us() override { return 20000; }
+  bool poll(machine::Event&) override { return false; }
+  void wait_input(uint64_t) override {}
+  bool closed() override { return false; }
+};
+
+TEST(SimMachinePrompt, OnlyAWindowedRunShowsTheKeyWaitPrompt) {
+  sim::SimMachine headless{sim::SimSetup{}};
+  EXPECT_TRUE(headless.wait_prompt().empty()) << "shots keep the PC's own screen";
+  StillView view;
+  sim::SimSetup setup;
+  setup.view = &view;
+  sim::SimMachine windowed{std::move(setup)};
+  EXPECT_EQ(windowed.wait_prompt(), machine::key_wait_prompt);
+}
+
+}  // namespace

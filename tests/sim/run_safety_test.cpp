@@ -1,9 +1,10 @@
 // What a run may do to the files around it: no output over an input or over
 // another output, nothing touched after a usage error, and the ordinary
-// shutdown after a hang-up or a closed output pipe.
+// shutdown after a hang-up, a closed output pipe or a file at the size limit.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,12 +116,16 @@ TEST_F(RunSafety, AWindowWithoutADisplayIsAUsageError) {
   EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
 }
 
-// Starts tormeld-sim with `stdout_fd` as its standard output; its process id.
-pid_t start(const std::vector<std::string>& args, int stdout_fd, const fs::path& err) {
+// Starts tormeld-sim with `stdout_fd` as its standard output, with no file
+// larger than `file_limit` bytes (as `ulimit -f`); its process id.
+pid_t start(const std::vector<std::string>& args, int stdout_fd, const fs::path& err,
+            rlim_t file_limit = RLIM_INFINITY) {
   const std::string sim = testing_support::sim_path().string();
   pid_t child = fork();
   if (child == 0) {
-    if (dup2(stdout_fd, 1) < 0 || !freopen("/dev/null", "r", stdin) || !freopen(err.c_str(), "w", stderr))
+    const struct rlimit limit = {file_limit, file_limit};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || dup2(stdout_fd, 1) < 0 || !freopen("/dev/null", "r", stdin) ||
+        !freopen(err.c_str(), "w", stderr))
       _exit(126);
     std::vector<char*> argv{const_cast<char*>(sim.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -163,8 +168,58 @@ TEST_F(RunSafety, AClosedTracePipeEndsTheRunNormally) {
                       dir / "err.txt");
   ::close(fds[1]);
   EXPECT_EQ(wait_status(child), 1);
-  EXPECT_EQ(dir.read("err.txt"), "tormeld-sim: could not write all of 'standard output'\n");
+  EXPECT_EQ(dir.read("err.txt"), "tormeld-sim: could not write all of 'standard output': Broken pipe\n");
   EXPECT_EQ(dir.read("work/TORMELD.INI"), testing_support::default_settings());
+}
+
+// At the file size limit a write fails with EFBIG: reported as a full disk
+// would be (one line, status 1), and the run still ends with its settings
+// written. The limit lets the settings file (193 bytes) through, not the rest.
+TEST_F(RunSafety, AFileAtTheSizeLimitIsReportedAndTheSettingsAreWritten) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string file;
+  };
+  std::vector<Case> cases = {
+      {{"--trace", path("t.jsonl"), "--trace-cols"}, "could not write all of '" + path("t.jsonl") + "'"},
+      {{"--pclog", path("p.log")}, "could not write all of '" + path("p.log") + "'"},
+      {{"--shot", "5:" + path("a.png")}, "cannot write shot '" + path("a.png") + "'"},
+  };
+  if (TORMELD_VIDEO_BUILT) cases.push_back({{"--video", path("v.mkv")}, "--video '" + path("v.mkv") + "'"});
+  dir.write("keys.txt", "t1 key a\n");  // answers the start-up key wait
+  const int out = ::open("/dev/null", O_WRONLY);
+  for (const Case& c : cases) {
+    fs::remove(dir / "work/TORMELD.INI");
+    std::vector<std::string> args = {"--dir", path("work"), "--script", path("keys.txt"), "--frames", "30"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    int status = wait_status(start(args, out, dir / "err.txt", 256));
+    EXPECT_EQ(status, 1) << c.args[0];
+    const std::string err = dir.read("err.txt");
+    EXPECT_EQ(err.find("tormeld-sim: " + c.file), 0u) << err;
+    EXPECT_NE(err.find(": File too large\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    EXPECT_EQ(dir.read("work/TORMELD.INI"), testing_support::default_settings()) << c.args[0];
+  }
+  ::close(out);
+}
+
+// The settings file itself over the limit: the program says it cannot write
+// it and the one there stays whole.
+TEST_F(RunSafety, ASettingsFileOverTheSizeLimitKeepsTheOldOne) {
+  const std::string old = testing_support::default_settings("Scale", 2);
+  dir.write("work/TORMELD.INI", old);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t child = start({"--dir", path("work"), "--frames", "5"}, fds[1], dir / "err.txt", 100);
+  ::close(fds[1]);
+  std::string console;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+    console.append(buffer, static_cast<std::size_t>(got));
+  ::close(fds[0]);
+  EXPECT_EQ(wait_status(child), 0) << dir.read("err.txt");
+  EXPECT_NE(console.find("TORMELD.INI"), std::string::npos) << console;
+  EXPECT_EQ(dir.read("work/TORMELD.INI"), old);
 }
 
 }  // namespace

@@ -15,14 +15,21 @@ namespace {
 using testing_support::joined;
 using testing_support::ScratchDir;
 
-// The rows of text in a 640 x 480 PNG shot (any pixel that is not black is lit).
-std::vector<std::string> text_in_shot(const std::string& path) {
+// A 640 x 480 PNG shot as 8-bit red, green, blue.
+std::vector<uint8_t> rgb_of_shot(const std::string& path) {
   png_image image = {};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
   image.format = PNG_FORMAT_RGB;
   std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) || image.width != 640) return {};
+  return rgb;
+}
+
+// The rows of text in a 640 x 480 PNG shot (any pixel that is not black is lit).
+std::vector<std::string> text_in_shot(const std::string& path) {
+  const std::vector<uint8_t> rgb = rgb_of_shot(path);
+  if (rgb.empty()) return {};
   return testing_support::read_text_page([&](int x, int y) {
     const uint8_t* p = &rgb[(static_cast<std::size_t>(y) * 640 + x) * 3];
     return p[0] != 0 || p[1] != 0 || p[2] != 0;
@@ -64,6 +71,37 @@ TEST(TextScreenRuns, AShotDuringTheKeyWaitShowsTheMessage) {
       EXPECT_EQ(rows[i], c.rows[i]) << c.name << "\n" << joined(rows);
     EXPECT_EQ(rows[c.rows.size()], "") << c.name;
   }
+}
+
+TEST(TextScreenRuns, TheClickThatAnswersTheFirstRunReachesNothingElse) {
+  ScratchDir dir;
+  // The click lands on the bars' colour region once the menu bar is up; used
+  // up by the wait, it leaves the bar colour (and the grid's blue) alone.
+  dir.write("script",
+            "t5000 click left 320 240\n"
+            "t6000 click left 190 40\n"  // 3D Grid Plot
+            "t8000 shot " +
+                (dir / "grid.png").string() +
+                "\n"
+                "t8100 click left 340 25\n"  // Save
+                "t8200 key Escape\n");
+  testing_support::SimResult result =
+      testing_support::run_sim({"--dir", dir.path().string(), "--script", (dir / "script").string()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(dir.read("TORMELD.INI").find("Barcolor: 0"), std::string::npos) << dir.read("TORMELD.INI");
+  const std::vector<uint8_t> rgb = rgb_of_shot((dir / "grid.png").string());
+  ASSERT_FALSE(rgb.empty());
+  int lit = 0, not_blue = 0;
+  for (int y = 100; y < 440; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const uint8_t* p = &rgb[(static_cast<std::size_t>(y) * 640 + x) * 3];
+      if (p[0] == 0 && p[1] == 0 && p[2] < 80) continue;  // the dark blue background
+      ++lit;
+      if (p[0] != 0 || p[1] != 0) ++not_blue;
+    }
+  }
+  EXPECT_GT(lit, 1000) << "the grid is drawn";
+  EXPECT_EQ(not_blue, 0) << "the grid shows the first bar colour's blue shades";
 }
 
 }  // namespace

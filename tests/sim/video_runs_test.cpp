@@ -1,9 +1,12 @@
 // tormeld-sim --video, read back with FFmpeg's own ffprobe and ffmpeg.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +14,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "sim/video_helpers.h"
 #include "support/sim_run.h"
 
 namespace {
@@ -22,44 +28,14 @@ namespace fs = std::filesystem;
 using testing_support::run_program;
 using testing_support::run_sim;
 using testing_support::ScratchDir;
+using video_tests::decode;
+using video_tests::probe;
+using video_tests::sound;
+using video_tests::stream_field;
+using video_tests::tool;
+using video_tests::write_wav;
 
 constexpr double block_seconds = 512.0 / 22050.0;
-
-fs::path tool(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "/usr/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');)
-    if (!dir.empty() && access((fs::path(dir) / name).c_str(), X_OK) == 0) return fs::path(dir) / name;
-  return {};
-}
-
-#define REQUIRE_VIDEO()                                                        \
-  do {                                                                         \
-    if (!TORMELD_VIDEO_BUILT) GTEST_SKIP() << "built without video output";    \
-    if (tool("ffprobe").empty() || tool("ffmpeg").empty())                     \
-      GTEST_SKIP() << "ffprobe and ffmpeg are needed to read the videos back"; \
-  } while (0)
-
-// A 16-bit WAV of interleaved samples.
-void write_wav(const fs::path& file, const std::vector<int16_t>& samples, int rate, int channels) {
-  std::ofstream out(file, std::ios::binary);
-  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
-  out.write("RIFF", 4);
-  u32(36 + bytes);
-  out.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);
-  u16(static_cast<uint16_t>(channels));
-  u32(static_cast<uint32_t>(rate));
-  u32(static_cast<uint32_t>(rate * channels * 2));
-  u16(static_cast<uint16_t>(channels * 2));
-  u16(16);
-  out.write("data", 4);
-  u32(bytes);
-  out.write(reinterpret_cast<const char*>(samples.data()), bytes);
-}
 
 // 1 kHz at half scale for `seconds`, starting at each of `starts` (samples at 22050 Hz).
 std::vector<int16_t> bursts(std::size_t length, const std::vector<std::size_t>& starts, double seconds) {
@@ -68,22 +44,6 @@ std::vector<int16_t> bursts(std::size_t length, const std::vector<std::size_t>& 
     for (std::size_t i = 0; i < static_cast<std::size_t>(seconds * 22050) && start + i < length; ++i)
       s[start + i] = static_cast<int16_t>(16000 * std::sin(2 * M_PI * 1000 * static_cast<double>(i) / 22050));
   return s;
-}
-
-std::string probe(const fs::path& file, const std::vector<std::string>& args) {
-  std::vector<std::string> all = {"-v", "error"};
-  all.insert(all.end(), args.begin(), args.end());
-  all.push_back(file.string());
-  auto r = run_program(tool("ffprobe"), all);
-  EXPECT_EQ(r.status, 0) << r.err;
-  return r.out;
-}
-
-// "key=value" of the first stream of a kind ("v" or "a"), empty when none.
-std::string stream_field(const fs::path& file, const std::string& kind, const std::string& key) {
-  std::string out = probe(file, {"-select_streams", kind, "-show_entries", "stream=" + key, "-of",
-                                 "default=noprint_wrappers=1:nokey=1"});
-  return out.substr(0, out.find('\n'));
 }
 
 // Presentation times of every decoded frame of a stream, in order.
@@ -97,26 +57,8 @@ std::vector<double> frame_times(const fs::path& file, const std::string& kind) {
   return times;
 }
 
-// Decoded with ffmpeg into raw bytes: "-pix_fmt gray|rgb24" pictures or "-f s16le" sound.
-std::string decode(const fs::path& file, const std::vector<std::string>& output) {
-  std::vector<std::string> args = {"-v", "error", "-i", file.string()};
-  args.insert(args.end(), output.begin(), output.end());
-  args.push_back("-");
-  auto r = run_program(tool("ffmpeg"), args);
-  EXPECT_EQ(r.status, 0) << r.err;
-  return r.out;
-}
-
 std::string pictures(const fs::path& file, const std::string& format) {
   return decode(file, {"-map", "0:v", "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", format});
-}
-
-std::vector<int16_t> sound(const fs::path& file, int rate, int channels) {
-  std::string raw = decode(
-      file, {"-map", "0:a", "-ar", std::to_string(rate), "-ac", std::to_string(channels), "-f", "s16le"});
-  std::vector<int16_t> s(raw.size() / 2);
-  std::memcpy(s.data(), raw.data(), s.size() * 2);
-  return s;
 }
 
 struct Layout {
@@ -344,7 +286,6 @@ TEST(VideoOptions, BadValuesWriteNothing) {
   if (!TORMELD_VIDEO_BUILT) GTEST_SKIP() << "built without video output";
   ScratchDir dir;
   write_wav(dir / "in.wav", bursts(22050, {0}, 0.1), 22050, 1);
-  write_wav(dir / "empty.wav", {}, 22050, 1);
   const std::string out = (dir / "out.mp4").string();
   const std::vector<std::vector<std::string>> cases = {
       {"--video", (dir / "out.avi").string()},
@@ -366,8 +307,12 @@ TEST(VideoOptions, BadValuesWriteNothing) {
       {"--video-scale", "2"},
       {"--video", out, "--trace", out},
       {"--video", out, "--shot", "5:" + out},
-      {"--video", out, "--mic", (dir / "empty.wav").string()},
       {"--video", out, "--pclog", "/proc/tormeld-no-such-file"},  // refused only when opened
+      // Values are shown escaped, on one line.
+      {"--video", out, "--video-preset", "x\x1b]0;owned\x07\n"},
+      {"--video", out, "--video-fit", "1\x1b[2J\n2"},
+      {"--video", out, "--mic", "a\x1b]0;owned\x07\nb.wav"},
+      {"--mic", "a\x1b]0;owned\x07\nb.wav"},
   };
   for (const auto& extra : cases) {
     std::vector<std::string> args = {"--mic", (dir / "in.wav").string(), "--dir", dir.path().string()};
@@ -378,6 +323,7 @@ TEST(VideoOptions, BadValuesWriteNothing) {
     EXPECT_EQ(r.status, 2) << shown << r.err;
     EXPECT_EQ(r.err.rfind("tormeld-sim: ", 0), 0u) << shown << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << shown << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << shown << r.err;
     for (const char* name : {"out.mp4", "out.webm", "out.mkv", "out.avi"})
       EXPECT_FALSE(dir.exists(name)) << shown;
   }
@@ -455,6 +401,96 @@ TEST(VideoFrames, Mp4PlaysToItsEndInChromium) {
   EXPECT_EQ(played.status, 0) << played.out << played.err;
   EXPECT_NE(played.out.find("\"ended\": true"), std::string::npos) << played.out;
   EXPECT_NE(played.out.find("\"w\": 1280, \"h\": 960"), std::string::npos) << played.out;
+}
+
+}  // namespace
+
+namespace {
+
+// Runs tormeld-sim with `bytes` coming through a pipe named by the argument
+// "PIPE" (as `--mic <(cat FILE)` gives it).
+testing_support::SimResult run_with_pipe(const std::string& bytes, std::vector<std::string> args) {
+  std::signal(SIGPIPE, SIG_IGN);  // the run may stop reading early
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  ::fcntl(fds[0], F_SETFD, 0);  // the run inherits the reading end alone
+  for (std::string& a : args)
+    if (a == "PIPE") a = "/dev/fd/" + std::to_string(fds[0]);
+  std::thread writer([fd = fds[1], &bytes] {
+    for (std::size_t done = 0; done < bytes.size();) {
+      ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  });
+  auto r = run_sim(args);
+  ::close(fds[0]);
+  writer.join();
+  return r;
+}
+
+std::string flac_of(const fs::path& file, const std::vector<int16_t>& samples, int rate, int channels) {
+  SF_INFO info = {};
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+  SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
+  if (out == nullptr) throw std::runtime_error("cannot write a FLAC file");
+  sf_write_short(out, samples.data(), static_cast<sf_count_t>(samples.size()));
+  sf_close(out);
+  return testing_support::slurp(file);
+}
+
+// The --mic file read through a pipe: once with --video (kept in a temporary
+// file for the run's length, the track and the analysis), as it comes without.
+TEST(VideoFrames, AMicPipeIsReadWhole) {
+  REQUIRE_VIDEO();
+  ScratchDir dir;
+  const std::vector<int16_t> mono = bursts(40 * 512 + 100, {3000}, 0.3);
+  write_wav(dir / "in.wav", mono, 22050, 1);
+  const std::string wav = testing_support::slurp(dir / "in.wav");
+  std::vector<int16_t> stereo;
+  for (int16_t v : bursts(44100, {1000}, 0.3)) stereo.insert(stereo.end(), {v, static_cast<int16_t>(v / 2)});
+  const std::string flac = flac_of(dir / "in.flac", stereo, 44100, 2);
+  const std::string base = dir.path().string();
+
+  auto r = run_with_pipe(wav, {"--mic", "PIPE", "--dir", base, "--video", base + "/w.mkv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(sound(dir / "w.mkv", 22050, 1), mono) << "the file's samples exactly";
+  EXPECT_EQ(frame_times(dir / "w.mkv", "v").size(), 41u) << "the file sets the run's length";
+
+  r = run_with_pipe(flac, {"--mic", "PIPE", "--dir", base, "--video", base + "/f.mp4"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(stream_field(dir / "f.mp4", "a", "channels"), "2");
+  EXPECT_EQ(frame_times(dir / "f.mp4", "v").size(), 44u);
+
+  // Without --video the trace is the one the file itself gives.
+  r = run_with_pipe(wav, {"--mic", "PIPE", "--dir", base, "--frames", "30", "--trace", base + "/p.jsonl"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = run_sim(
+      {"--mic", (dir / "in.wav").string(), "--dir", base, "--frames", "30", "--trace", base + "/f.jsonl"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dir.read("p.jsonl"), dir.read("f.jsonl"));
+}
+
+// A sound file without samples is silence, with --video or without; the run
+// lasts as with a generator.
+TEST(VideoFrames, AnEmptySoundFileIsSilence) {
+  REQUIRE_VIDEO();
+  ScratchDir dir;
+  write_wav(dir / "empty.wav", {}, 44100, 2);
+  const std::string base = dir.path().string();
+  auto r =
+      run_sim({"--mic", base + "/empty.wav", "--dir", base, "--frames", "20", "--trace", base + "/t.jsonl"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(testing_support::lines_of(dir.read("t.jsonl")).size(), 20u);
+  r = run_sim({"--mic", base + "/empty.wav", "--dir", base, "--frames", "20", "--video", base + "/e.mp4"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(frame_times(dir / "e.mp4", "v").size(), 20u);
+  std::vector<int16_t> track = sound(dir / "e.mp4", 22050, 1);
+  EXPECT_GT(track.size(), 19u * 512);
+  EXPECT_EQ(std::count(track.begin(), track.end(), int16_t{0}), static_cast<long>(track.size()));
 }
 
 }  // namespace

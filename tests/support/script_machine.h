@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -49,12 +50,14 @@ class ScriptMachine : public machine::Machine {
   bool keys_possible() override;
   void present(const machine::FrameView& frame) override;
   uint64_t refresh_interval_us() override { return refresh_us; }
+  std::string_view wait_prompt() override { return prompt; }
   bool open_capture(machine::AudioSink* sink, std::string& error) override;
   void close_capture() override;
 
   bool keys_can_come = false;
   bool capture_works = true;
   uint64_t refresh_us = 0;    // 0: headless, nothing presented
+  std::string_view prompt;    // the line under the text page during a key wait
   uint64_t idle_step_us = 0;  // 0: a wait nothing can end requests quit
   machine::AudioSink* sink = nullptr;
   int presents = 0;

@@ -1,6 +1,7 @@
 // Whole runs of the built tormeld-sim in a scratch working directory.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -45,6 +46,10 @@ std::filesystem::path sim_path();
 
 // The fourteen lines of a settings file written from the defaults, with one key changed.
 std::string default_settings(const std::string& key = "", int value = 0);
+
+// A 16-bit PCM WAV file of interleaved samples.
+void write_wav(const std::filesystem::path& file, const std::vector<int16_t>& samples, int rate,
+               int channels);
 
 // Lines of a JSON Lines trace.
 std::vector<std::string> lines_of(const std::string& text);

@@ -9,6 +9,9 @@
 #include "mouse/mouse.h"
 #include "pc/screen.h"
 #include "pc/soundkit.h"
+#include "settings/settings_record.h"
+#include "ui/keyboard.h"
+#include "ui/menu_bar.h"
 #include "ui/menu_commands.h"
 #include "ui_fixture.h"
 
@@ -99,6 +102,95 @@ TEST_F(Sliders, AClickOnTheKnobItselfDoesNothing) {
   ui::mus_meny();
   EXPECT_EQ(core::micvol, 50);
   EXPECT_TRUE(mixer_sets().empty());
+}
+
+class ScaleFollowsTheStep : public Sliders {
+ protected:
+  // The Scale slider and its value box as drawn now.
+  std::vector<int> drawn() const {
+    std::vector<int> pixels;
+    for (int y = 17; y <= 36; ++y)
+      for (int x = 375; x <= 451; ++x) pixels.push_back(pixel(x, y));
+    return pixels;
+  }
+  // What a fresh drawing of the menu bar shows for the step in use.
+  std::vector<int> fresh() {
+    ui::init_meny();  // hidden
+    ui::init_meny();  // shown again, drawn from its bitmaps
+    return drawn();
+  }
+  void expect_as_drawn_afresh() {
+    const std::vector<int> now = drawn();
+    EXPECT_EQ(now, fresh()) << "the slider differs from a fresh drawing at step " << analysis::ys;
+  }
+  void keys(int code, int count) {
+    for (int i = 0; i < count; ++i) {
+      m.type_keys({0, code});
+      ASSERT_EQ(ui::process_input(), 1);
+    }
+  }
+};
+
+TEST_F(ScaleFollowsTheStep, KeysMoveTheKnobAndValue) {
+  analysis::ys = 1;
+  ui::redraw_menu_buttons();
+  keys(336, 8);  // Down
+  EXPECT_EQ(analysis::ys, 9);
+  EXPECT_TRUE(knob_at(418, 28));
+  EXPECT_FALSE(knob_at(434, 28)) << "no knob left at the old step";
+  expect_as_drawn_afresh();
+  keys(328, 3);  // Up
+  EXPECT_EQ(analysis::ys, 6);
+  expect_as_drawn_afresh();
+  keys(328, 10);  // Up at step 1 changes nothing
+  EXPECT_EQ(analysis::ys, 1);
+  expect_as_drawn_afresh();
+}
+
+TEST_F(ScaleFollowsTheStep, AClickRightOfTheKnobAfterKeysMakesItMoreSensitive) {
+  analysis::ys = 1;
+  ui::redraw_menu_buttons();
+  keys(336, 8);
+  m.down(0, 426, 27);
+  m.up(0, 426, 27, 20);  // one step
+  ASSERT_TRUE(mouse.Pressed(0));
+  ui::mus_meny();
+  EXPECT_EQ(analysis::ys, 8) << "right of the knob at 418: the step goes down";
+  expect_as_drawn_afresh();
+}
+
+TEST_F(ScaleFollowsTheStep, DragAndLoadAfterKeysLeaveOneKnob) {
+  analysis::ys = 4;
+  ui::redraw_menu_buttons();
+  keys(336, 5);
+  hold(380, 30, 150);  // left of the knob: a few steps down
+  EXPECT_GT(analysis::ys, 9);
+  expect_as_drawn_afresh();
+  settings::fscale = 3;
+  keys(336, 2);
+  left_click(280, 25);  // Load
+  EXPECT_EQ(analysis::ys, 3);
+  EXPECT_TRUE(knob_at(430, 28));
+  expect_as_drawn_afresh();
+}
+
+TEST_F(ScaleFollowsTheStep, KeysDrawNothingWhileTheBarIsHiddenOrTheHelpIsUp) {
+  for (int help = 0; help < 2; ++help) {
+    SCOPED_TRACE(help);
+    analysis::ys = 1;
+    ui::redraw_menu_buttons();
+    const std::vector<int> before = drawn();
+    if (help) {
+      ui::help_on_off = 1;
+    } else {
+      ui::meny_on_off = 0;
+    }
+    keys(336, 3);
+    EXPECT_EQ(analysis::ys, 4);
+    EXPECT_EQ(drawn(), before);
+    ui::help_on_off = 0;
+    ui::meny_on_off = 1;
+  }
 }
 
 }  // namespace

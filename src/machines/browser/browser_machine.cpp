@@ -16,7 +16,6 @@ namespace browser {
 namespace {
 
 constexpr uint64_t refresh_us = 16667;  // the page's animation rate
-constexpr std::size_t chunk_samples = 2048;
 constexpr std::size_t max_events = 256;
 constexpr const char* canvas_target = "#canvas";
 
@@ -68,7 +67,10 @@ EM_BOOL on_mouse_up(int, const EmscriptenMouseEvent* e, void* user) {
 }  // namespace
 
 BrowserMachine::BrowserMachine()
-    : start_ms_(page::now_ms()), mic_(chunk_samples), aux_(2 * chunk_samples), rgba_(frame_bytes) {
+    : start_ms_(page::now_ms()),
+      mic_(CaptureFeed::chunk_samples),
+      zeros_(CaptureFeed::chunk_samples),
+      rgba_(frame_bytes) {
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, on_key_down);
   emscripten_set_mousedown_callback(canvas_target, this, EM_FALSE, on_mouse_down);
   // Moves and releases anywhere on the page, so that a drag that leaves the
@@ -118,22 +120,9 @@ void BrowserMachine::wake() {
   page::wake();
 }
 
-// Hands samples to the card in pieces that end where its blocks end, so that
-// each completed block is reported before the next one fills.
-void BrowserMachine::deliver(const int16_t* mic, std::size_t n) {
-  while (sink_ != nullptr && n > 0) {
-    std::size_t piece = std::min(n, chunk_samples);
-    const std::size_t left = sink_->samples_to_block_end();
-    if (left > 0) piece = std::min(piece, left);
-    sink_->deliver(mic, aux_.data(), piece);  // aux: a browser has no playback monitor
-    mic += piece;
-    n -= piece;
-  }
-}
-
 // The frame loop relies on blocks that keep coming: after the microphone is
 // gone the card hears silence, in real time.
-void BrowserMachine::deliver_silence() {
+void BrowserMachine::add_silence() {
   if (!lost_ && page::microphone_lost()) {
     lost_ = true;
     lost_at_us_ = now_us();
@@ -141,9 +130,9 @@ void BrowserMachine::deliver_silence() {
   }
   if (!lost_) return;
   const uint64_t due = (now_us() - lost_at_us_) * uint64_t(machine_rate) / 1'000'000;
-  while (sink_ != nullptr && silence_sent_ < due) {
-    const auto n = static_cast<std::size_t>(std::min<uint64_t>(due - silence_sent_, chunk_samples));
-    deliver(aux_.data(), n);  // aux_ holds zeros
+  while (silence_sent_ < due) {
+    const auto n = static_cast<std::size_t>(std::min<uint64_t>(due - silence_sent_, zeros_.size()));
+    feed_.add_converted(zeros_.data(), n);
     silence_sent_ += n;
   }
 }
@@ -155,25 +144,14 @@ uint64_t BrowserMachine::silent_block_end_us() const {
          ((silence_sent_ + left) * 1'000'000 + uint64_t(machine_rate) - 1) / uint64_t(machine_rate);
 }
 
+// Everything the page holds goes to the feed, which hands the card what its
+// blocks ask for.
 void BrowserMachine::deliver_audio() {
   if (sink_ == nullptr) return;
-  deliver_silence();
-  if (lost_) return;
-  if (!converter_) {
-    while (sink_ != nullptr) {
-      std::size_t want = chunk_samples;
-      const std::size_t left = sink_->samples_to_block_end();
-      if (left > 0) want = std::min(want, left);
-      const std::size_t n = page::take_samples(mic_.data(), want);
-      if (n == 0) return;
-      deliver(mic_.data(), n);
-    }
-    return;
-  }
-  while (const std::size_t n = page::take_samples(mic_.data(), mic_.size()))
-    converter_->convert(mic_.data(), n, converted_);
-  deliver(converted_.data(), converted_.size());
-  converted_.clear();
+  add_silence();
+  if (!lost_)
+    while (const std::size_t n = page::take_samples(mic_.data(), mic_.size())) feed_.add(mic_.data(), n);
+  feed_.feed(sink_);
 }
 
 void BrowserMachine::wait_until(uint64_t deadline_us) {
@@ -186,9 +164,8 @@ void BrowserMachine::wait_until(uint64_t deadline_us) {
   const uint64_t now = now_us();
   if (now >= deadline_us) return;
   const double timeout_ms = deadline_us == machine::forever ? -1.0 : double(deadline_us - now) / 1000.0;
-  std::size_t wanted = sink_ != nullptr && !lost_ ? sink_->samples_to_block_end() : 0;
-  if (converter_ && wanted > 0)
-    wanted = static_cast<std::size_t>(std::ceil(double(wanted) * capture_rate_ / machine_rate)) + 1;
+  const std::size_t wanted =
+      sink_ != nullptr && !lost_ ? feed_.capture_samples_for(sink_->samples_to_block_end()) : 0;
   page::wait(timeout_ms, wanted);
   woken_ = false;
   deliver_audio();
@@ -220,20 +197,25 @@ bool BrowserMachine::open_capture(machine::AudioSink* sink, std::string& error) 
   if (!page::open_microphone(error)) return false;
   sink_ = sink;
   lost_ = false;
-  capture_rate_ = page::capture_rate();
-  converter_.reset();
-  if (std::abs(capture_rate_ - machine_rate) > 0.5) converter_.emplace(capture_rate_, machine_rate);
+  feed_ = CaptureFeed(page::capture_rate());
   return true;
 }
 
 void BrowserMachine::close_capture() {
   if (sink_ == nullptr) return;
   sink_ = nullptr;
+  feed_.clear();
   page::close_microphone();
 }
 
 void BrowserMachine::frame_done(const machine::FrameReport& report, const machine::FrameView& frame) {
   page::report_frame(++frames_, report, frame);
+  if (!auto_sensitivity_on_) return;
+  if (const int key = auto_sensitivity_.key_after(report)) {
+    machine::Event press;
+    press.key = key;
+    push_event(press);
+  }
 }
 
 }  // namespace browser

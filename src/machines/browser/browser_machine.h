@@ -6,19 +6,19 @@
 
 #include <cstdint>
 #include <deque>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "machine/machine.h"
-#include "machines/browser/rate_converter.h"
+#include "machines/browser/capture_feed.h"
+#include "machines/common/auto_sensitivity.h"
 #include "machines/common/redraw_rows.h"
 
 namespace browser {
 
 class BrowserMachine : public machine::Machine {
  public:
-  static constexpr double machine_rate = 22050;
+  static constexpr double machine_rate = CaptureFeed::machine_rate;
 
   BrowserMachine();
   ~BrowserMachine() override;
@@ -32,9 +32,13 @@ class BrowserMachine : public machine::Machine {
   bool keys_possible() override { return true; }
   void present(const machine::FrameView& frame) override;
   uint64_t refresh_interval_us() override;
+  std::string_view wait_prompt() override { return machine::key_wait_prompt; }
   bool open_capture(machine::AudioSink* sink, std::string& error) override;
   void close_capture() override;
   void frame_done(const machine::FrameReport& report, const machine::FrameView& frame) override;
+
+  // Presses Up and Down as the bars need (common::AutoSensitivity).
+  void set_auto_sensitivity(bool on) { auto_sensitivity_on_ = on; }
 
   // From the page's input callbacks.
   void push_event(const machine::Event& event);
@@ -43,18 +47,15 @@ class BrowserMachine : public machine::Machine {
 
  private:
   void deliver_audio();
-  void deliver(const int16_t* mic, std::size_t n);
-  void deliver_silence();
+  void add_silence();
   uint64_t silent_block_end_us() const;
 
   double start_ms_ = 0;
   bool woken_ = false;
   std::deque<machine::Event> events_;
   machine::AudioSink* sink_ = nullptr;
-  std::vector<int16_t> mic_, aux_;
-  double capture_rate_ = machine_rate;
-  std::optional<RateConverter> converter_;  // where the browser captures at another rate
-  std::vector<int16_t> converted_;
+  std::vector<int16_t> mic_, zeros_;
+  CaptureFeed feed_;
   // Once the microphone is lost, silence goes on in real time from then.
   bool lost_ = false;
   uint64_t lost_at_us_ = 0;
@@ -62,6 +63,8 @@ class BrowserMachine : public machine::Machine {
   std::vector<uint8_t> rgba_;
   common::RedrawRows redraw_rows_;
   uint64_t frames_ = 0;
+  bool auto_sensitivity_on_ = false;
+  common::AutoSensitivity auto_sensitivity_;
 };
 
 }  // namespace browser

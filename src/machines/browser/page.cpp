@@ -48,6 +48,9 @@ EM_JS(void, tm_report_frame, (double frame, double t_ms, const int* fields, cons
   }, HEAPU8.subarray(colours, colours + 48));
 });
 EM_JS(void, tm_program_ended, (int status), { Module.tormeldPage.ended(status); });
+EM_JS(int, tm_auto_sensitivity_asked, (), {
+  return new URLSearchParams(location.search).has("auto") ? 1 : 0;
+});
 // clang-format on
 
 namespace browser::page {
@@ -57,6 +60,7 @@ void store_settings() { tm_store_settings(); }
 double now_ms() { return tm_now_ms(); }
 void wait(double timeout_ms, std::size_t samples_wanted) { tm_wait(timeout_ms, double(samples_wanted)); }
 void wake() { tm_wake(); }
+bool auto_sensitivity_asked() { return tm_auto_sensitivity_asked() != 0; }
 
 bool open_microphone(std::string& error) {
   char reason[256] = {};

@@ -26,6 +26,9 @@ void wait(double timeout_ms, std::size_t samples_wanted);
 // Ends the current (or the next) wait early.
 void wake();
 
+// The page's address asks for automatic sensitivity (?auto).
+bool auto_sensitivity_asked();
+
 // Starts the microphone; false with the reason when the browser refuses.
 bool open_microphone(std::string& error);
 void close_microphone();

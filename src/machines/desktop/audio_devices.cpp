@@ -7,12 +7,14 @@
 #include <memory>
 
 #include "machines/desktop/audio_worker.h"
+#include "machines/desktop/pulse_sources.h"
 
 namespace desktop {
 
 namespace {
 
 constexpr const char* preferred_driver = "pulseaudio";
+constexpr std::chrono::milliseconds pulse_deadline{1500};
 
 std::string default_device_name(int capture) {
   char* name = nullptr;
@@ -27,13 +29,29 @@ bool listed(const AudioDevices& devices, const std::string& name) {
   return std::find(devices.capture.begin(), devices.capture.end(), name) != devices.capture.end();
 }
 
+// SDL's PulseAudio driver names the defaults by their descriptions, which two
+// devices can share: the server's names tell which of them is meant.
+void name_defaults_by_the_server(AudioDevices& devices) {
+  PulseSources pulse;
+  if (devices.driver != "pulseaudio" || !query_pulse_sources(pulse, pulse_deadline)) return;
+  // Only when SDL lists just what the server does (no device came or went between).
+  if (pulse.sources.size() != devices.capture.size()) return;
+  for (const PulseSource& source : pulse.sources)
+    if (!listed(devices, sdl_name_of(pulse.sources, source.name))) return;
+  if (!pulse.default_source.empty()) devices.default_input = sdl_name_of(pulse.sources, pulse.default_source);
+  if (!pulse.default_sink_monitor.empty())
+    devices.default_output_monitor = sdl_name_of(pulse.sources, pulse.default_sink_monitor);
+}
+
 }  // namespace
 
 std::string monitor_name_of(const std::string& output_name) {
   return output_name.empty() ? std::string() : "Monitor of " + output_name;
 }
 
-std::string AudioDevices::default_monitor() const { return monitor_name_of(default_output); }
+std::string AudioDevices::default_monitor() const {
+  return default_output_monitor.empty() ? monitor_name_of(default_output) : default_output_monitor;
+}
 
 bool start_sdl_audio(std::string& error) {
   SDL_SetHint(SDL_HINT_AUDIO_INCLUDE_MONITORS, "1");
@@ -68,6 +86,7 @@ AudioDevices list_audio_devices() {
     if (const char* name = SDL_GetAudioDeviceName(i, 1); name != nullptr) devices.capture.push_back(name);
   devices.default_input = default_device_name(1);
   devices.default_output = default_device_name(0);
+  name_defaults_by_the_server(devices);
   return devices;
 }
 

@@ -22,6 +22,9 @@ struct AudioDevices {
   std::vector<std::string> capture;  // inputs and output monitors, as they are named to SDL
   std::string default_input;
   std::string default_output;
+  // The default output's monitor as SDL names it, where the server tells
+  // which it is; else the monitor is found by the output's name.
+  std::string default_output_monitor;
   std::string default_monitor() const;
 };
 

@@ -54,6 +54,7 @@ std::unique_ptr<DesktopMachine> DesktopMachine::create(const Setup& setup, std::
     return nullptr;
   }
   if (setup.fullscreen) m->window_->toggle_fullscreen();
+  m->auto_sensitivity_on_ = setup.auto_sensitivity;
   m->audio_.choose(setup.capture);
   m->display_fd_ = display_connection_fd(m->window_->sdl_window());
   m->terminal_open_ = m->terminal_.start(STDIN_FILENO);
@@ -166,6 +167,12 @@ bool DesktopMachine::display_readable() {
 bool DesktopMachine::poll_event(machine::Event& event) {
   const uint64_t now = now_us();
   audio_.maintain(now);
+  if (!auto_keys_.empty()) {
+    event = machine::Event{};
+    event.key = auto_keys_.front();
+    auto_keys_.pop_front();
+    return true;
+  }
   if (window_->take_pending(event)) return true;
   if (pump_needed_ || display_fd_ < 0) {
     pump_events(now);
@@ -189,6 +196,11 @@ bool DesktopMachine::keys_possible() {
   if (window_input_) return true;
   std::lock_guard lock(mutex_);
   return terminal_open_ || !terminal_codes_.empty();
+}
+
+void DesktopMachine::frame_done(const machine::FrameReport& report, const machine::FrameView&) {
+  if (!auto_sensitivity_on_) return;
+  if (const int key = auto_sensitivity_.key_after(report)) auto_keys_.push_back(key);
 }
 
 void DesktopMachine::present(const machine::FrameView& frame) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "machine/machine.h"
+#include "machines/common/auto_sensitivity.h"
 #include "machines/common/wake_pipe.h"
 #include "machines/desktop/audio_capture.h"
 #include "machines/common/terminal_keys.h"
@@ -24,6 +25,7 @@ class DesktopMachine : public machine::Machine {
   struct Setup {
     int scale = 0;  // 0: the largest that fits
     bool fullscreen = false;
+    bool auto_sensitivity = false;  // press Up and Down as the bars need
     CaptureChoice capture;
   };
   // Opens the window; nullptr with the reason in error when there is none.
@@ -44,8 +46,10 @@ class DesktopMachine : public machine::Machine {
   bool keys_possible() override;
   void present(const machine::FrameView& frame) override;
   uint64_t refresh_interval_us() override;
+  std::string_view wait_prompt() override { return machine::key_wait_prompt; }
   bool open_capture(machine::AudioSink* sink, std::string& error) override;
   void close_capture() override;
+  void frame_done(const machine::FrameReport& report, const machine::FrameView& frame) override;
   // SDL's audio hung in a call that never returned: the process should end
   // without tearing SDL down.
   bool audio_stuck() const { return audio_.stuck(); }
@@ -75,6 +79,10 @@ class DesktopMachine : public machine::Machine {
   common::WakePipe wake_pipe_;  // wake() posts here; waits sleep on it
   common::WakePipe stop_pipe_;  // ends the terminal thread
   std::thread terminal_thread_;
+
+  bool auto_sensitivity_on_ = false;
+  common::AutoSensitivity auto_sensitivity_;
+  std::deque<int> auto_keys_;  // its presses, taken first by poll_event
 
   std::mutex mutex_;  // shared with the terminal thread
   std::deque<int> terminal_codes_;

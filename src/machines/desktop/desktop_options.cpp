@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
+#include "machines/common/quoted.h"
+
 namespace desktop {
 
 namespace {
+
+using common::printable;
 
 bool is_monitor(const std::string& name) { return name.rfind("Monitor of ", 0) == 0; }
 
@@ -32,17 +36,18 @@ bool parse_desktop_options(const std::vector<std::string>& args, DesktopOptions&
       name = name.substr(0, eq);
       has_value = true;
     }
-    const bool takes_value = name == "--mic" || name == "--aux" || name == "--scale";
+    const bool takes_value = name == "--mic" || name == "--aux" || name == "--scale" || name == "--dir" ||
+                             common::is_bars_option(name, true);
     if (takes_value && !has_value) {
       if (i + 1 >= args.size()) {
-        error = "option " + name + " needs a value";
+        error = "option " + printable(name) + " needs a value";
         return false;
       }
       value = args[++i];
       has_value = true;
     }
     if (!takes_value && has_value) {
-      error = "option " + name + " takes no value";
+      error = "option " + printable(name) + " takes no value";
       return false;
     }
     if (name == "--help" || name == "-h") {
@@ -53,15 +58,27 @@ bool parse_desktop_options(const std::vector<std::string>& args, DesktopOptions&
       options.list_devices = true;
     } else if (name == "--fullscreen") {
       options.fullscreen = true;
-    } else if (name == "--scale") {
-      if (!parse_scale(value, options.scale)) {
-        error =
-            "--scale needs a whole number from 1 to " + std::to_string(max_scale) + ", not '" + value + "'";
+    } else if (name == "--config-home") {
+      options.config_home = true;
+    } else if (name == "--dir") {
+      if (value.empty()) {
+        error = "option --dir needs a folder";
         return false;
       }
+      options.dir = value;
+    } else if (name == "--auto-sensitivity") {
+      options.auto_sensitivity = true;
+    } else if (name == "--scale") {
+      if (!parse_scale(value, options.scale)) {
+        error = "--scale needs a whole number from 1 to " + std::to_string(max_scale) + ", not '" +
+                printable(value) + "'";
+        return false;
+      }
+    } else if (common::is_bars_option(name, true)) {
+      if (!common::parse_bars_option(name, value, options.bars, error)) return false;
     } else if (name == "--mic" || name == "--aux") {
       if (value.empty()) {
-        error = "option " + name + " needs a device name";
+        error = "option " + printable(name) + " needs a device name";
         return false;
       }
       if (name == "--mic") {
@@ -71,9 +88,13 @@ bool parse_desktop_options(const std::vector<std::string>& args, DesktopOptions&
         options.capture.aux = options.capture.aux_off ? std::string() : value;
       }
     } else {
-      error = "unknown option '" + args[i] + "' (see tormeld --help)";
+      error = "unknown option '" + printable(args[i]) + "' (see tormeld --help)";
       return false;
     }
+  }
+  if (options.config_home && !options.dir.empty()) {
+    error = "--dir and --config-home both choose the settings folder; give one";
+    return false;
   }
   return true;
 }
@@ -81,7 +102,8 @@ bool parse_desktop_options(const std::vector<std::string>& args, DesktopOptions&
 std::string desktop_usage() {
   return "usage: tormeld [options]\n"
          "The analyser in a window, hearing this computer's audio server. Its settings\n"
-         "live in TORMELD.INI in the working directory.\n"
+         "live in TORMELD.INI in the working directory unless --dir or --config-home\n"
+         "names another folder.\n"
          "\n"
          "  --list-devices      list the capture devices and output monitors, then exit\n"
          "  --mic DEVICE        capture the Mic input from DEVICE (default: the default input)\n"
@@ -89,7 +111,13 @@ std::string desktop_usage() {
          "                      (default: the monitor of the default output)\n"
          "  --fullscreen        start fullscreen (F11 or Alt+Enter toggles)\n"
          "  --scale N           open the window at N times 640 x 480 (1 to 8)\n"
-         "  --version           print the version\n"
+         "  --dir DIR           run in DIR (must exist): TORMELD.INI is read and written there\n"
+         "  --config-home       keep TORMELD.INI in $XDG_CONFIG_HOME/tormeld (default\n"
+         "                      ~/.config/tormeld), created if missing; the desktop entry's way\n"
+         "  --auto-sensitivity  press Up and Down as the music needs: Down soon while\n"
+         "                      the loudest bar pins at the top, Up after 4 s low\n"
+         "  --version           print the version\n" +
+         common::bars_usage(true) +
          "  --help              print this help\n"
          "\n"
          "DEVICE is a name as --list-devices prints it. Exit status: the program's own;\n"
@@ -99,19 +127,20 @@ std::string desktop_usage() {
 std::string device_list_text(const AudioDevices& devices) {
   std::string inputs, monitors;
   for (const std::string& name : devices.capture)
-    (is_monitor(name) ? monitors : inputs) += "  " + name + "\n";
+    (is_monitor(name) ? monitors : inputs) += "  " + printable(name) + "\n";
   std::string text = "Capture devices (--mic, --aux):\n" + (inputs.empty() ? "  (none)\n" : inputs);
   text += "Output monitors (--aux, --mic):\n" + (monitors.empty() ? "  (none)\n" : monitors);
-  text += "Default Mic: " + (devices.default_input.empty() ? "(none)" : devices.default_input) + "\n";
+  text +=
+      "Default Mic: " + (devices.default_input.empty() ? "(none)" : printable(devices.default_input)) + "\n";
   const std::string monitor = devices.default_monitor();
-  text += "Default Aux: " + (offered(devices, monitor) ? monitor : "(none)") + "\n";
+  text += "Default Aux: " + (offered(devices, monitor) ? printable(monitor) : "(none)") + "\n";
   return text;
 }
 
 std::string check_choice(const CaptureChoice& choice, const AudioDevices& devices) {
   for (const std::string* name : {&choice.mic, &choice.aux})
     if (!name->empty() && !offered(devices, *name))
-      return "no capture device '" + *name + "' (see tormeld --list-devices)";
+      return "no capture device '" + printable(*name) + "' (see tormeld --list-devices)";
   return {};
 }
 

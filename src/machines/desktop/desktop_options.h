@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "machines/common/bars_out_options.h"
 #include "machines/desktop/audio_devices.h"
 
 namespace desktop {
@@ -14,8 +15,12 @@ struct DesktopOptions {
   bool version = false;
   bool list_devices = false;
   bool fullscreen = false;
-  int scale = 0;  // 0: the largest whole scale that fits the screen
+  int scale = 0;             // 0: the largest whole scale that fits the screen
+  std::string dir;           // --dir: the working directory (TORMELD.INI's folder)
+  bool config_home = false;  // --config-home: the user's configuration folder instead
+  bool auto_sensitivity = false;
   CaptureChoice capture;
+  common::BarsOptions bars;  // --bars-out, --bars, --bars-max, --delay
 };
 
 constexpr int max_scale = 8;

@@ -69,6 +69,7 @@ constexpr FlagOption flag_options[] = {
     {"--no-mouse", &Options::no_mouse},
     {"--no-mixer", &Options::no_mixer},
     {"--graphics-fail", &Options::graphics_fail},
+    {"--auto-sensitivity", &Options::auto_sensitivity},
 };
 
 struct TextOption {
@@ -86,6 +87,7 @@ bool parse_checked(const std::string& name, const std::string& value, Options& o
   if (name == "--shot") return parse_shot(value, options, error);
   if (name == "--kit-fail") return parse_kit_failure(value, options, error);
   if (is_video_option(name)) return parse_video_option(name, value, options.video, error);
+  if (common::is_bars_option(name, false)) return common::parse_bars_option(name, value, options.bars, error);
   if (name == "--frames") {
     if (!positive(name, value, max_frames, n, error)) return false;
     options.frames = n;
@@ -102,7 +104,7 @@ bool parse_checked(const std::string& name, const std::string& value, Options& o
 bool takes_checked_value(const std::string& name) {
   for (const char* known : {"--shot", "--kit-fail", "--frames", "--alloc-fail", "--frame-delay"})
     if (name == known) return true;
-  return is_video_option(name);
+  return is_video_option(name) || common::is_bars_option(name, false);
 }
 
 }  // namespace
@@ -172,6 +174,8 @@ Runs TORMELD on a simulated PC whose clock moves only while the program waits.
   --alloc-fail N      make the Nth farmalloc of the run fail
   --pclog FILE|-      log what the program asks of the PC, one line each
   --frame-delay MS    add MS virtual milliseconds to each processed frame
+  --auto-sensitivity  press Up and Down as the music needs: Down soon while
+                      the loudest bar pins at the top, Up after 4 s low
   --video FILE        write every frame and the sound into a video file:
                       .mp4 (H.264 + AAC), .webm (VP9 + Opus) or .mkv
                       (lossless RGB H.264 + FLAC); the run lasts as long as
@@ -188,6 +192,8 @@ Runs TORMELD on a simulated PC whose clock moves only while the program waits.
                       the sound track: the --mic file as it is (default),
                       the 22050 Hz mono input the program heard, or none
   --help              show this text
+)" + common::bars_usage(false) +
+         R"(
 
 Exit status: the program's own; 2 for bad options, sources or scripts.
 )";

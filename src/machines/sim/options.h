@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "machines/common/bars_out_options.h"
 #include "machines/sim/sim_machine.h"
 #include "machines/sim/video_options.h"
 
@@ -32,7 +33,9 @@ struct Options {
   int alloc_fail = 0;  // the Nth farmalloc fails (0 = none)
   std::string pclog;   // "-" = standard output
   uint64_t frame_delay_ms = 0;
+  bool auto_sensitivity = false;
   VideoOptions video;
+  common::BarsOptions bars;  // --bars-out, --bars, --bars-max
   bool help = false;
 };
 

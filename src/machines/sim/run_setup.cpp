@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "machines/sim/file_clash.h"
+#include "machines/sources/sound_file.h"
 
 namespace sim {
 
@@ -64,6 +65,9 @@ std::vector<RunFile> run_files(const Options& options, const fs::path& start_dir
   if (!run.pclog.empty() && run.pclog != "-") files.push_back({"--pclog", run.pclog, true});
   if (!options.video.file.empty())
     files.push_back({"--video", absolute_from(start_dir, options.video.file), true});
+  for (const common::BarsTarget& t : options.bars.targets)
+    if (t.kind == common::BarsTarget::Kind::path)
+      files.push_back({"--bars-out", absolute_from(start_dir, t.path), true});
   for (const Shot& shot : run.setup.shots) files.push_back({"--shot", shot.file, true, true});
   for (const ScriptEvent& e : run.setup.script)
     if (e.action == ScriptEvent::Action::shot)
@@ -73,11 +77,42 @@ std::vector<RunFile> run_files(const Options& options, const fs::path& start_dir
   return files;
 }
 
+// Standard output carries one stream of lines or bytes, not two mixed.
+bool bars_stdout_free(const Options& options, std::string& error) {
+  for (const common::BarsTarget& t : options.bars.targets) {
+    if (t.kind != common::BarsTarget::Kind::standard_output) continue;
+    for (const auto& [role, text] :
+         {std::pair{"--trace", &options.trace}, std::pair{"--pclog", &options.pclog}})
+      if (*text == "-") {
+        error =
+            std::string("--bars-out '") + t.text + "' and " + role + " cannot both write to standard output";
+        return false;
+      }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool prepare_run(const Options& options, const fs::path& start_dir, PreparedRun& run, std::string& error) {
   std::string reason;
-  run.setup.mic = sources::make_source(options.mic, reason);
+  // --video reads the --mic file more than once: for the run's length, the
+  // sound track and the analysis.
+  const fs::path mic = absolute_from(start_dir, options.mic);
+  if (!options.video.file.empty() && !options.mic.empty() && !sources::names_generator(options.mic) &&
+      reads_once(mic)) {
+    std::error_code ec;
+    fs::path folder = fs::temp_directory_path(ec);
+    if (ec) folder = "/tmp";
+    run.mic_spool = spool(mic, options.mic, spool_limit, folder, reason);
+    if (!run.mic_spool) {
+      error = "--mic: " + reason;
+      return false;
+    }
+    run.setup.mic = sources::open_sound_file(run.mic_spool->path(), options.mic, reason);
+  } else {
+    run.setup.mic = sources::make_source(options.mic, reason);
+  }
   if (!run.setup.mic) {
     error = "--mic: " + reason;
     return false;
@@ -111,9 +146,11 @@ bool prepare_run(const Options& options, const fs::path& start_dir, PreparedRun&
     run.working_dir = dir;
   }
   if (!check_distinct(run_files(options, start_dir, run), error)) return false;
+  if (!bars_stdout_free(options, error)) return false;
   run.setup.frames = options.frames;
   run.setup.trace_cols = options.trace_cols;
   run.setup.paced = options.paced || options.window;
+  run.setup.auto_sensitivity = options.auto_sensitivity;
   run.setup.frame_delay_us = options.frame_delay_ms * 1000;
   return true;
 }

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "machines/common/quoted.h"
 #include "machines/sources/numbers.h"
-#include "machines/sources/quoted.h"
 
 namespace sim {
+
+using common::quoted;
 
 namespace {
 
@@ -74,7 +76,7 @@ struct LineParser {
     auto px = sources::parse_count(xs, machine::screen_width - 1);
     auto py = sources::parse_count(ys, machine::screen_height - 1);
     if (!px || !py)
-      return fail("position " + sources::quoted(std::string(xs) + " " + std::string(ys)) +
+      return fail("position " + common::quoted(std::string(xs) + " " + std::string(ys)) +
                   " must be X 0..639 and Y 0..479");
     x = static_cast<int>(*px);
     y = static_cast<int>(*py);
@@ -87,7 +89,7 @@ struct LineParser {
     else if (name == "right")
       b = 1;
     else
-      return fail("button " + sources::quoted(word) + " must be left or right");
+      return fail("button " + common::quoted(word) + " must be left or right");
     return true;
   }
   bool pointer_action(const std::string& action, const std::vector<std::string_view>& args) {
@@ -157,10 +159,10 @@ bool parse_script_line(std::string_view line, int number, std::vector<ScriptEven
     at = sources::parse_count(when.substr(1), max_script_ms);
     if (at) *at *= 1000;
   }
-  if (!at) return p.fail(sources::quoted(when) + " is not a time (fN or tMS)");
+  if (!at) return p.fail(common::quoted(when) + " is not a time (fN or tMS)");
   p.base.at = *at;
   std::string action = lower(next_word(rest));
-  if (action.empty()) return p.fail("missing action after " + sources::quoted(when));
+  if (action.empty()) return p.fail("missing action after " + common::quoted(when));
   if (action == "shot") {
     if (rest.empty()) return p.fail("shot takes a file name");
     ScriptEvent e = p.base;
@@ -180,13 +182,13 @@ bool parse_script_line(std::string_view line, int number, std::vector<ScriptEven
   if (action == "key") {
     if (args.size() != 1) return p.fail("key takes one key name");
     auto code = key_code(args[0]);
-    if (!code) return p.fail("unknown key " + sources::quoted(args[0]));
+    if (!code) return p.fail("unknown key " + common::quoted(args[0]));
     p.add_input(machine::Event::Kind::key, 0, 0, 0, *code);
     return true;
   }
   if (action == "move" || action == "down" || action == "up" || action == "click")
     return p.pointer_action(action, args);
-  return p.fail("unknown action " + sources::quoted(action));
+  return p.fail("unknown action " + common::quoted(action));
 }
 
 bool parse_script(std::istream& in, const std::string& name, std::vector<ScriptEvent>& events,

@@ -182,6 +182,10 @@ void SimMachine::present(const machine::FrameView& frame) {
   write_pending_shots(frame);
 }
 
+std::string_view SimMachine::wait_prompt() {
+  return setup_.view != nullptr ? machine::key_wait_prompt : std::string_view{};
+}
+
 uint64_t SimMachine::refresh_interval_us() {
   if (!pending_shots_.empty()) return live_refresh_floor_us;
   return setup_.view != nullptr ? setup_.view->refresh_interval_us() : 0;
@@ -229,6 +233,13 @@ void SimMachine::frame_done(const machine::FrameReport& report, const machine::F
   last_progress_us_ = now_;
   last_view_ = frame;
   if (setup_.trace) setup_.trace(trace_line(frames_done_, report, setup_.trace_cols));
+  if (setup_.auto_sensitivity) {
+    if (const int key = auto_sensitivity_.key_after(report)) {
+      machine::Event press;
+      press.key = key;
+      ready_.push_back(press);
+    }
+  }
   for (const Shot& shot : setup_.shots)
     if (shot.frame == frames_done_) write_shot(shot.file, frame);
   write_pending_shots(frame);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "machines/common/auto_sensitivity.h"
 #include "machines/common/live_view.h"
 #include "machines/sim/pacer.h"
 #include "machines/sim/recorder.h"
@@ -41,6 +42,7 @@ struct SimSetup {
   bool trace_cols = false;
   bool paced = false;
   uint64_t frame_delay_us = 0;
+  bool auto_sensitivity = false;                         // presses Up and Down by the frames' bars
   common::LiveView* view = nullptr;                      // real-time window; paced when set
   FrameRecorder* recorder = nullptr;                     // every frame and the samples fed
   std::function<void(const std::string&)> report_error;  // one line, e.g. a shot not written
@@ -57,6 +59,8 @@ class SimMachine : public machine::Machine {
   bool keys_possible() override;
   void present(const machine::FrameView& frame) override;
   uint64_t refresh_interval_us() override;
+  // The prompt where a user sees the page: with a live view only.
+  std::string_view wait_prompt() override;
   bool open_capture(machine::AudioSink* sink, std::string& error) override;
   void close_capture() override;
   void frame_begun() override;
@@ -92,6 +96,7 @@ class SimMachine : public machine::Machine {
 
   ScriptQueue script_;  // events still to come
   std::deque<machine::Event> ready_;
+  common::AutoSensitivity auto_sensitivity_;
   std::vector<std::string> pending_shots_;
 
   machine::AudioSink* sink_ = nullptr;

@@ -1,8 +1,11 @@
 #include "machines/sim/video_options.h"
 
+#include "machines/common/quoted.h"
 #include "machines/sources/numbers.h"
 
 namespace sim {
+
+using common::quoted;
 
 namespace {
 
@@ -19,7 +22,7 @@ bool whole(const std::string& name, const std::string& value, uint64_t least, ui
   auto n = sources::parse_count(value, most);
   if (!n || *n < least) {
     error = name + " needs a whole number from " + std::to_string(least) + " to " + std::to_string(most) +
-            ", not '" + value + "'";
+            ", not " + sim::quoted(value);
     return false;
   }
   out = static_cast<int>(*n);
@@ -31,7 +34,7 @@ bool parse_fit(const std::string& value, VideoOptions& video, std::string& error
   auto w = x == std::string::npos ? std::nullopt : sources::parse_count(value.substr(0, x), max_side);
   auto h = x == std::string::npos ? std::nullopt : sources::parse_count(value.substr(x + 1), max_side);
   if (!w || !h) {
-    error = "--video-fit needs WIDTHxHEIGHT in pixels, such as 1920x1080, not '" + value + "'";
+    error = "--video-fit needs WIDTHxHEIGHT in pixels, such as 1920x1080, not " + sim::quoted(value);
     return false;
   }
   video.fit = std::make_pair(static_cast<int>(*w), static_cast<int>(*h));
@@ -77,7 +80,7 @@ bool parse_video_option(const std::string& name, const std::string& value, Video
     else if (value == "none")
       video.audio = VideoAudio::none;
     else {
-      error = "--video-audio must be original, analysed or none, not '" + value + "'";
+      error = "--video-audio must be original, analysed or none, not " + sim::quoted(value);
       return false;
     }
   }

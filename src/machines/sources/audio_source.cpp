@@ -4,13 +4,15 @@
 #include <cmath>
 #include <vector>
 
+#include "machines/common/quoted.h"
 #include "machines/sources/demo_signal.h"
 #include "machines/sources/generators.h"
 #include "machines/sources/numbers.h"
-#include "machines/sources/quoted.h"
 #include "machines/sources/sound_file.h"
 
 namespace sources {
+
+using common::quoted;
 
 namespace {
 

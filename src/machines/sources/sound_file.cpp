@@ -6,7 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "machines/common/quoted.h"
+
 namespace sources {
+
+using common::quoted;
 
 namespace {
 
@@ -28,8 +32,8 @@ bool is_native(const SF_INFO& info) {
 // The file decoded a block at a time: 22050 Hz mono samples, in order.
 class SoundStream {
  public:
-  bool open(const std::string& path, std::string& error) {
-    path_ = path;
+  bool open(const std::string& path, const std::string& shown, std::string& error) {
+    shown_ = shown;
     file_.reset(sf_open(path.c_str(), SFM_READ, &info_));
     if (!file_) return fail(error, sf_strerror(nullptr));
     if (info_.channels < 1 || info_.samplerate < 1) return fail(error, "no audio channels");
@@ -81,7 +85,7 @@ class SoundStream {
 
  private:
   bool fail(std::string& error, const std::string& why) {
-    error = "cannot read sound file '" + path_ + "': " + why;
+    error = "cannot read sound file " + common::quoted(shown_) + ": " + why;
     return false;
   }
 
@@ -167,7 +171,7 @@ class SoundStream {
     if (input_done_ && data.output_frames_gen == 0) output_done_ = true;
   }
 
-  std::string path_;
+  std::string shown_;  // the file's name in messages
   SF_INFO info_ = {};
   std::unique_ptr<SNDFILE, FileCloser> file_;
   std::unique_ptr<SRC_STATE, ResamplerCloser> resampler_;
@@ -241,14 +245,19 @@ int16_t file_sample(float value) {
 }
 
 std::unique_ptr<AudioSource> open_sound_file(const std::string& path, std::string& error) {
+  return open_sound_file(path, path, error);
+}
+
+std::unique_ptr<AudioSource> open_sound_file(const std::string& path, const std::string& shown,
+                                             std::string& error) {
   auto stream = std::make_unique<SoundStream>();
-  if (!stream->open(path, error)) return nullptr;
+  if (!stream->open(path, shown, error)) return nullptr;
   return std::make_unique<StreamedFile>(std::move(stream));
 }
 
 bool read_sound_file(const std::string& path, std::vector<int16_t>& samples, std::string& error) {
   SoundStream stream;
-  if (!stream.open(path, error)) return false;
+  if (!stream.open(path, path, error)) return false;
   samples.clear();
   int16_t block[4096];
   for (std::size_t got; (got = stream.read(block, std::size(block))) > 0;)

@@ -16,6 +16,10 @@ namespace sources {
 // The file as a source: its samples, then silence. The file is opened and its
 // first block decoded here; nullptr with a one-line reason when that fails.
 std::unique_ptr<AudioSource> open_sound_file(const std::string& path, std::string& error);
+// The same, with messages naming the file `shown` (e.g. the name given for a
+// spooled copy).
+std::unique_ptr<AudioSource> open_sound_file(const std::string& path, const std::string& shown,
+                                             std::string& error);
 
 // The whole file as 22050 Hz mono samples; false with a one-line reason.
 bool read_sound_file(const std::string& path, std::vector<int16_t>& samples, std::string& error);

@@ -57,6 +57,7 @@ class TermMachine : public machine::Machine {
   bool keys_possible() override;
   void present(const machine::FrameView& frame) override;
   uint64_t refresh_interval_us() override { return setup_.refresh_us; }
+  std::string_view wait_prompt() override { return machine::key_wait_prompt; }
   bool open_capture(machine::AudioSink* sink, std::string& error) override;
   void close_capture() override;
 

@@ -10,7 +10,14 @@ namespace {
 
 constexpr const char* x264_presets[] = {"ultrafast", "superfast", "veryfast", "faster",  "fast",
                                         "medium",    "slow",      "slower",   "veryslow"};
+// Each preset's rc-lookahead and ref, as x264 sets them.
+constexpr int x264_preset_lookahead[] = {0, 0, 10, 20, 30, 40, 50, 60, 60};
+constexpr int x264_preset_refs[] = {1, 1, 1, 2, 2, 3, 5, 8, 16};
 constexpr int vp9_fastest = 8;
+constexpr double x264_budget = 1024.0 * 1024 * 1024;
+constexpr double thread_bytes_per_pixel = 12;
+constexpr double lookahead_bytes_per_pixel = 3;
+constexpr int level_dpb_macroblocks = 696320;
 
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -68,6 +75,26 @@ bool check_preset(Container container, const std::string& preset, std::string& e
       "veryslow, not '" +
       preset + "'";
   return false;
+}
+
+X264Limits x264_limits(const Placement& p) {
+  const double pixels = static_cast<double>(p.width) * p.height;
+  const int macroblocks = ((p.width + 15) / 16) * ((p.height + 15) / 16);
+  return {1 + static_cast<int>(x264_budget / (thread_bytes_per_pixel * pixels)),
+          static_cast<int>(x264_budget / (lookahead_bytes_per_pixel * pixels)),
+          std::max(1, level_dpb_macroblocks / macroblocks)};
+}
+
+std::string x264_params(const std::string& preset, const Placement& placement) {
+  auto at = std::find(std::begin(x264_presets), std::end(x264_presets), preset);
+  if (at == std::end(x264_presets)) return "";
+  const auto k = static_cast<std::size_t>(at - std::begin(x264_presets));
+  const X264Limits most = x264_limits(placement);
+  std::string params;
+  if (x264_preset_lookahead[k] > most.lookahead) params = "rc-lookahead=" + std::to_string(most.lookahead);
+  if (x264_preset_refs[k] > most.refs)
+    params += (params.empty() ? "ref=" : ":ref=") + std::to_string(most.refs);
+  return params;
 }
 
 int default_quality(Container container) {

@@ -32,6 +32,20 @@ Formats formats_for(Container container, const Placement& placement);
 bool check_quality(Container container, int quality, std::string& error);
 bool check_preset(Container container, const std::string& preset, std::string& error);
 
+// What x264 may keep for a picture of this size, so that its memory stays
+// bounded: frame threads adding at most about 1 GiB (x264 keeps about 12
+// bytes a pixel for each beyond the first, 380 MB at 7680x4320), a lookahead
+// of at most about 1 GiB (3 bytes a pixel a frame), and no more reference
+// frames than H.264's highest level holds (696320 macroblocks).
+struct X264Limits {
+  int threads;
+  int lookahead;
+  int refs;
+};
+X264Limits x264_limits(const Placement& placement);
+// The x264-params that keep a preset within those limits; empty when it is.
+std::string x264_params(const std::string& preset, const Placement& placement);
+
 int default_quality(Container container);  // -1 for lossless
 std::string default_preset(Container container);
 

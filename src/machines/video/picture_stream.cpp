@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <string>
+#include <thread>
 
 #include "machines/video/streams.h"
 
@@ -51,6 +53,8 @@ void encoder_options(const Settings& s, AVCodecContext* c, AVDictionary** option
     return;
   }
   av_dict_set(options, "preset", preset.c_str(), 0);
+  if (std::string limits = x264_params(preset, s.placement); !limits.empty())
+    av_dict_set(options, "x264-params", limits.c_str(), 0);
   if (s.container == Container::mkv)
     av_dict_set_int(options, "qp", 0, 0);  // lossless
   else
@@ -76,6 +80,10 @@ std::unique_ptr<PictureStream> PictureStream::create(AVFormatContext* file, cons
   c->framerate = {block_rate, block_samples};
   c->pix_fmt = pixel_format(formats.layout);
   c->thread_count = s.threads;
+  if (s.container != Container::webm) {  // x264's auto: one and a half per core
+    int wanted = s.threads > 0 ? s.threads : static_cast<int>(std::thread::hardware_concurrency() * 3 / 2);
+    if (wanted > x264_limits(s.placement).threads) c->thread_count = x264_limits(s.placement).threads;
+  }
   tag_colours(c.get(), formats.layout, matrix);
   AVDictionary* options = nullptr;
   encoder_options(s, c.get(), &options);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "machines/video/streams.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 constexpr int opus_rate = 48000;
 constexpr int fallback_rate = 48000;
+constexpr int flac_top_rate = 655350;
 constexpr int bits_per_channel_aac = 96'000;
 constexpr int bits_per_channel_opus = 64'000;
 
@@ -26,7 +28,29 @@ bool supports_rate(const AVCodec* codec, int rate) {
 
 int output_rate(Container container, const AVCodec* codec, int rate) {
   if (container == Container::webm) return opus_rate;
+  if (container == Container::mkv && rate > flac_top_rate) return fallback_rate;
   return supports_rate(codec, rate) ? rate : fallback_rate;
+}
+
+// The file's channels as libswresample knows them. Counts without a usual
+// layout are mixed by hand: odd-numbered channels to the left, even to the
+// right, each side the mean of its channels (so nothing clips).
+bool make_resampler(SwrContext** swr, AVChannelLayout& out, AVSampleFormat format, int out_rate,
+                    int in_channels, int in_rate) {
+  AVChannelLayout in;
+  av_channel_layout_default(&in, in_channels);
+  bool by_hand = in.order == AV_CHANNEL_ORDER_UNSPEC && out.nb_channels == 2;
+  int made = swr_alloc_set_opts2(swr, &out, format, out_rate, &in, AV_SAMPLE_FMT_FLT, in_rate, 0, nullptr);
+  av_channel_layout_uninit(&in);
+  if (made < 0) return false;
+  if (by_hand) {
+    std::vector<double> matrix(2 * static_cast<std::size_t>(in_channels), 0.0);
+    const double left = 1.0 / ((in_channels + 1) / 2), right = 1.0 / (in_channels / 2);
+    for (int i = 0; i < in_channels; ++i)
+      matrix[static_cast<std::size_t>((i % 2) * in_channels + i)] = i % 2 == 0 ? left : right;
+    if (swr_set_matrix(*swr, matrix.data(), in_channels) < 0) return false;
+  }
+  return swr_init(*swr) >= 0;
 }
 
 AVSampleFormat sample_format(Container container, int bits) {
@@ -73,14 +97,11 @@ std::unique_ptr<SoundStream> SoundStream::create(AVFormatContext* file, const Se
   AVStream* stream = open_stream(file, c.get(), codec, nullptr, error);
   if (stream == nullptr) return nullptr;
 
-  AVChannelLayout in_layout;
-  av_channel_layout_default(&in_layout, s.audio.channels);
   SwrContext* swr = nullptr;
-  int made = swr_alloc_set_opts2(&swr, &c->ch_layout, c->sample_fmt, c->sample_rate, &in_layout,
-                                 AV_SAMPLE_FMT_FLT, s.audio.rate, 0, nullptr);
-  av_channel_layout_uninit(&in_layout);
+  bool made =
+      make_resampler(&swr, c->ch_layout, c->sample_fmt, c->sample_rate, s.audio.channels, s.audio.rate);
   Resampler resampler(swr);
-  if (made < 0 || swr_init(swr) < 0) {
+  if (!made) {
     error = "cannot convert " + std::to_string(s.audio.rate) + " Hz sound for the " + formats.audio_encoder +
             " encoder";
     return nullptr;

@@ -34,7 +34,9 @@ struct Settings {
 
 class Writer {
  public:
-  // Creates the file; nullptr with a one-line reason.
+  // Starts the file under a temporary name (see OutputFile); nullptr with a
+  // one-line reason. The video takes its name when finish() succeeds; a
+  // Writer dropped before that leaves what was at the path as it was.
   static std::unique_ptr<Writer> open(const std::string& path, const Settings& settings, std::string& error);
   virtual ~Writer() = default;
 
@@ -42,7 +44,7 @@ class Writer {
   virtual bool add_frame(const machine::FrameView& frame, int64_t slot, std::string& error) = 0;
   // Interleaved samples at the input's rate and channel count, in order from 0 s.
   virtual bool add_audio(const float* samples, std::size_t frames, std::string& error) = 0;
-  // Flushes the encoders and completes the file.
+  // Flushes the encoders, completes the file and gives it its name.
   virtual bool finish(std::string& error) = 0;
 };
 

@@ -1,5 +1,7 @@
 // Audio thread: the microphone's samples as 16-bit blocks for the page.
-const BLOCK = 512; // one block of the program a message
+// A message holds what one block of the program (512 samples at 22050 Hz)
+// takes at the capture rate, so messages come at the program's frame rate.
+const BLOCK = Math.max(128, Math.round((512 * sampleRate) / 22050));
 
 class TormeldCapture extends AudioWorkletProcessor {
   constructor() {

@@ -3,7 +3,7 @@
 // that the program takes them from.
 "use strict";
 
-const MIC_QUEUE_LIMIT = 22050; // one second; newer blocks are dropped beyond it
+const MIC_QUEUE_SECONDS = 1; // newer blocks are dropped beyond it
 
 class TormeldMicrophone {
   constructor(context) {
@@ -79,7 +79,7 @@ class TormeldMicrophone {
   }
 
   push(block) {
-    if (this.queued + block.length > MIC_QUEUE_LIMIT) {
+    if (this.queued + block.length > MIC_QUEUE_SECONDS * this.sampleRate) {
       this.dropped += block.length;
       return;
     }

@@ -1,7 +1,8 @@
 // The page around TORMELD: the canvas at a whole-number scale, "Click to
 // start", the end page, and what the program asks of the page (waits, the
-// picture, the microphone, the settings storage). window.tormeld holds the
-// latest frame report (the trace's field names) for tests and embedding.
+// picture, the microphone, the settings storage and its notice).
+// window.tormeld holds the latest frame report (the trace's field names) for
+// tests and embedding.
 "use strict";
 
 const SCREEN_W = 640;
@@ -22,6 +23,9 @@ const tormeld = (window.tormeld = {
 });
 
 const canvas = document.getElementById("canvas");
+const storageNotice = document.getElementById("storage");
+const storageReason = document.getElementById("storage-reason");
+const storageReset = document.getElementById("storage-reset");
 const startCover = document.getElementById("start");
 const endCover = document.getElementById("ended");
 
@@ -57,10 +61,9 @@ class TormeldPage {
     this.folder = folder;
     FS.mkdir(folder);
     FS.mount(IDBFS, {}, folder);
-    await new Promise((resolve) => FS.syncfs(true, (err) => {
-      if (err) console.warn("settings storage could not be read:", err);
-      resolve();
-    }));
+    this.settingsStore = new TormeldSettingsStore(FS, IDBFS, folder);
+    storageReset.onclick = () => this.resetStorage();
+    this.showStorage(await this.settingsStore.load());
     // The program replaces its settings file by renaming a new one over it.
     const rename = FS.rename;
     FS.rename = (from, to) => {
@@ -70,11 +73,25 @@ class TormeldPage {
   }
 
   storeSettings() {
-    this.storing = this.storing.then(() => new Promise((resolve) => this.FS.syncfs(false, (err) => {
-      if (err) console.warn("settings storage could not be written:", err);
-      resolve();
-    })));
+    this.storing = this.storing.then(async () => this.showStorage(await this.settingsStore.store()));
     return this.storing;
+  }
+
+  resetStorage() {
+    storageReset.disabled = true;
+    this.storing = this.storing.then(async () => {
+      this.showStorage(await this.settingsStore.reset());
+      storageReset.disabled = false;
+    });
+    return this.storing;
+  }
+
+  // reason: "" while the settings storage works; else the page says why.
+  showStorage(reason) {
+    tormeld.storage = reason === "" ? "ok" : reason;
+    if (reason !== "") console.warn("settings storage:", reason);
+    storageReason.textContent = reason;
+    storageNotice.hidden = reason === "";
   }
 
   wait(timeoutMs, samplesWanted) {

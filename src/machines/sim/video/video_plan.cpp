@@ -4,9 +4,12 @@
 
 #include <vector>
 
+#include "machines/common/quoted.h"
 #include "machines/sim/file_clash.h"
 
 namespace sim {
+
+using common::quoted;
 
 namespace fs = std::filesystem;
 
@@ -39,7 +42,13 @@ bool check_settings(const VideoOptions& v, video::Settings& s, std::string& erro
     s.placement = video::scaled(v.scale.value_or(2));
   }
   if (v.quality && !video::check_quality(s.container, *v.quality, error)) return false;
-  if (!v.preset.empty() && !video::check_preset(s.container, v.preset, error)) return false;
+  if (!v.preset.empty() && !video::check_preset(s.container, v.preset, error)) {
+    // The message ends with the value as given: shown escaped.
+    const std::string raw = "'" + v.preset + "'";
+    if (error.size() >= raw.size() && error.compare(error.size() - raw.size(), raw.size(), raw) == 0)
+      error.replace(error.size() - raw.size(), raw.size(), sim::quoted(v.preset));
+    return false;
+  }
   s.quality = v.quality.value_or(-1);
   s.preset = v.preset;
   s.threads = v.threads;
@@ -48,13 +57,13 @@ bool check_settings(const VideoOptions& v, video::Settings& s, std::string& erro
 
 // The file's rate, channels and depth, and how many frames it really holds
 // (a header may claim more or fewer).
-bool read_sound_info(const std::string& file, video::AudioInput& input, uint64_t& frames,
-                     std::string& error) {
+bool read_sound_info(const std::string& file, const std::string& shown, video::AudioInput& input,
+                     uint64_t& frames, std::string& error) {
   SF_INFO info = {};
   SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
   if (sound == nullptr || info.channels < 1 || info.samplerate < 1) {
     if (sound != nullptr) sf_close(sound);
-    error = "--video: cannot read sound file '" + file + "'";
+    error = "--video: cannot read sound file " + sim::quoted(shown);
     return false;
   }
   int sub = info.format & SF_FORMAT_SUBMASK;
@@ -92,13 +101,15 @@ bool prepare_video(const Options& options, const fs::path& start_dir, PreparedRu
   uint64_t file_frames = 0;
   video::AudioInput input = fed;
   if (from_file) {
-    std::string mic = absolute_from(start_dir, options.mic).string();
-    if (!read_sound_info(mic, input, file_frames, error)) return false;
+    std::string mic = run.mic_spool ? run.mic_spool->path() : absolute_from(start_dir, options.mic).string();
+    if (!read_sound_info(mic, options.mic, input, file_frames, error)) return false;
+    // A file without samples is silence, as for the analysis: the usual
+    // rules set the run's length, the sound track is the input heard.
     if (file_frames == 0) {
-      error = "--video: sound file '" + options.mic + "' holds no samples";
-      return false;
+      from_file = false;
+      input = fed;
     }
-    if (v.audio == VideoAudio::original) plan.sound_file = mic;
+    if (from_file && v.audio == VideoAudio::original) plan.sound_file = mic;
   }
   if (v.audio == VideoAudio::none)
     plan.settings.audio = {};

@@ -1,7 +1,7 @@
 #include "machines/sim/video/video_recorder.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <cmath>
 
 #include "machines/video/background_writer.h"
 
@@ -33,6 +33,11 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const VideoPlan& plan, std::s
   return std::unique_ptr<VideoRecorder>(new VideoRecorder(plan, std::move(writer), sound));
 }
 
+std::unique_ptr<VideoRecorder> VideoRecorder::over(const VideoPlan& plan,
+                                                   std::unique_ptr<video::Writer> writer) {
+  return std::unique_ptr<VideoRecorder>(new VideoRecorder(plan, std::move(writer), nullptr));
+}
+
 VideoRecorder::VideoRecorder(const VideoPlan& plan, std::unique_ptr<video::Writer> writer, SNDFILE* sound)
     : plan_(plan), writer_(std::move(writer)), sound_(sound), progress_(plan.total_frames) {}
 
@@ -61,6 +66,8 @@ void VideoRecorder::fed(const int16_t* mic, const int16_t* aux, std::size_t n) {
     int v = mic[i] + (mix ? aux[i] : 0);
     fed_.push_back(static_cast<float>(std::clamp(v, -32768, 32767)) / 32768.0f);
   }
+  // Every later frame shows a block after these samples: the track stays in step.
+  if (fed_.size() > max_held_samples) send_fed(fed_.size());
 }
 
 void VideoRecorder::sound_until(uint64_t block_end) {
@@ -81,6 +88,9 @@ void VideoRecorder::file_sound_until(uint64_t frame_end) {
       file_ended_ = true;
       return;
     }
+    // As the analysis reads them: a sample that is no number is silence.
+    std::replace_if(
+        buffer_.begin(), buffer_.begin() + got * channels, [](float v) { return !std::isfinite(v); }, 0.0f);
     std::string error;
     if (!writer_->add_audio(buffer_.data(), static_cast<std::size_t>(got), error)) return fail(error);
     file_sent_ += static_cast<uint64_t>(got);
@@ -89,18 +99,17 @@ void VideoRecorder::file_sound_until(uint64_t frame_end) {
 
 void VideoRecorder::fed_sound_until(uint64_t sample_end) {
   if (sample_end <= fed_sent_) return;
-  std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(sample_end - fed_sent_, fed_.size()));
+  send_fed(static_cast<std::size_t>(std::min<uint64_t>(sample_end - fed_sent_, fed_.size())));
+}
+
+void VideoRecorder::send_fed(std::size_t n) {
   std::string error;
   if (!writer_->add_audio(fed_.data(), n, error)) return fail(error);
   fed_.erase(fed_.begin(), fed_.begin() + static_cast<std::ptrdiff_t>(n));
   fed_sent_ += n;
 }
 
-void VideoRecorder::abandon() {
-  writer_.reset();
-  std::error_code ec;
-  std::filesystem::remove(plan_.path, ec);
-}
+void VideoRecorder::abandon() { writer_.reset(); }
 
 bool VideoRecorder::finish(std::string& error) {
   progress_.end();
@@ -112,6 +121,7 @@ bool VideoRecorder::finish(std::string& error) {
     std::string reason;
     if (error_.empty() && !writer_->finish(reason)) fail(reason);
   }
+  if (!error_.empty()) abandon();
   error = error_;
   return error_.empty();
 }

@@ -15,10 +15,16 @@
 
 namespace sim {
 
+// Fed samples held back for the frame that shows them, at most. While no frame
+// comes (a pause), older ones go on into the file so memory stays bounded.
+constexpr std::size_t max_held_samples = 5 * 22050;
+
 class VideoRecorder : public FrameRecorder {
  public:
   // Creates the file; nullptr with a one-line reason.
   static std::unique_ptr<VideoRecorder> open(const VideoPlan& plan, std::string& error);
+  // Over a writer already open, with the fed sound as the track (tests).
+  static std::unique_ptr<VideoRecorder> over(const VideoPlan& plan, std::unique_ptr<video::Writer> writer);
   ~VideoRecorder() override;
 
   void frame(const machine::FrameReport& report, const machine::FrameView& view, uint64_t block) override;
@@ -27,7 +33,7 @@ class VideoRecorder : public FrameRecorder {
   // Sound up to the end of the last frame, then the file completed. False
   // with a one-line reason when anything could not be written.
   bool finish(std::string& error);
-  // The run will not happen: the file goes.
+  // The run will not happen: nothing is written, what was there stays.
   void abandon();
 
  private:
@@ -35,6 +41,7 @@ class VideoRecorder : public FrameRecorder {
   void sound_until(uint64_t block_end);
   void file_sound_until(uint64_t frame_end);
   void fed_sound_until(uint64_t sample_end);
+  void send_fed(std::size_t n);
   void fail(const std::string& error);
 
   VideoPlan plan_;
