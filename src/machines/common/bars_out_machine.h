@@ -24,6 +24,7 @@ class BarsMachine : public machine::Machine {
   bool keys_possible() override { return inner_.keys_possible(); }
   void present(const machine::FrameView& frame) override;
   uint64_t refresh_interval_us() override { return inner_.refresh_interval_us(); }
+  std::string_view wait_prompt() override { return inner_.wait_prompt(); }
   bool open_capture(machine::AudioSink* sink, std::string& error) override {
     return inner_.open_capture(sink, error);
   }

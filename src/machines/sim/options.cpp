@@ -191,9 +191,8 @@ Runs TORMELD on a simulated PC whose clock moves only while the program waits.
   --video-audio original|analysed|none
                       the sound track: the --mic file as it is (default),
                       the 22050 Hz mono input the program heard, or none
-  --help              show this text
 )" + common::bars_usage(false) +
-         R"(
+         R"(  --help              show this text
 
 Exit status: the program's own; 2 for bad options, sources or scripts.
 )";
