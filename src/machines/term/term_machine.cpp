@@ -35,10 +35,14 @@ void on_winch(int) {
   if (TermMachine* m = holder.load()) m->wake();
 }
 
-// Async-signal-safe: only write().
+// Async-signal-safe: only write(). CAN first ends a sequence the program
+// was in the middle of writing.
 void leave_at_emergency_exit() {
+  static constexpr char cancel = '\x18';
   int fd = emergency_output.exchange(-1);
-  if (fd >= 0) (void)!write(fd, leave_screen, sizeof leave_screen - 1);
+  if (fd < 0) return;
+  (void)!write(fd, &cancel, 1);
+  (void)!write(fd, leave_screen, sizeof leave_screen - 1);
 }
 
 }  // namespace
@@ -81,9 +85,11 @@ bool TermMachine::take_terminal(std::string& error) {
 void TermMachine::restore() {
   if (!screen_taken_) return;
   screen_taken_ = false;
+  // Written before the hook goes: a second quit request in between still
+  // leaves the screen (twice is harmless).
+  write_out(leave_screen);
   machine::remove_emergency_exit_hook(leave_at_emergency_exit);
   emergency_output.store(-1);
-  write_out(leave_screen);
   sigaction(SIGWINCH, &previous_winch, nullptr);
   keys_.restore();
   input_open_ = false;
