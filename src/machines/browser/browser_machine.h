@@ -12,6 +12,7 @@
 #include "machine/machine.h"
 #include "machines/browser/capture_feed.h"
 #include "machines/common/auto_sensitivity.h"
+#include "machines/common/paced_feed.h"
 #include "machines/common/redraw_rows.h"
 
 namespace browser {
@@ -58,8 +59,7 @@ class BrowserMachine : public machine::Machine {
   CaptureFeed feed_;
   // Once the microphone is lost, silence goes on in real time from then.
   bool lost_ = false;
-  uint64_t lost_at_us_ = 0;
-  uint64_t silence_sent_ = 0;
+  common::PacedFeed silence_{CaptureFeed::chunk_samples};
   std::vector<uint8_t> rgba_;
   common::RedrawRows redraw_rows_;
   uint64_t frames_ = 0;

@@ -3,7 +3,9 @@
 // capture_rate-th (k + 1) of a second after the start. Deliveries stop at the
 // end of the block being filled, that block's end is reported rounded up, and
 // a feed that falls behind (the process stopped, a slow terminal) skips ahead
-// instead of catching up with a flood.
+// instead of catching up with a flood. The simulated PC's samples, the
+// desktop's and the browser's silence once a device is gone, and the terminal
+// machine's sound all go out through one.
 #pragma once
 
 #include <cstddef>

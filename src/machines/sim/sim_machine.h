@@ -14,6 +14,7 @@
 #include "machine/machine.h"
 #include "machines/common/auto_sensitivity.h"
 #include "machines/common/live_view.h"
+#include "machines/common/paced_feed.h"
 #include "machines/sim/pacer.h"
 #include "machines/sim/recorder.h"
 #include "machines/sim/script.h"
@@ -70,7 +71,7 @@ class SimMachine : public machine::Machine {
   // --shot frames the run never reached are reported.
   void finish();
   uint64_t frames_done() const { return frames_done_; }
-  uint64_t samples_delivered() const { return delivered_; }
+  uint64_t samples_delivered() const { return feed_.position(); }
   // False when a shot could not be written or was never reached.
   bool outputs_ok() const { return outputs_ok_; }
 
@@ -100,8 +101,8 @@ class SimMachine : public machine::Machine {
   std::vector<std::string> pending_shots_;
 
   machine::AudioSink* sink_ = nullptr;
-  uint64_t capture_start_ = 0;
-  uint64_t delivered_ = 0;
+  // Every sample in order: the virtual clock never falls behind.
+  common::PacedFeed feed_;
   std::vector<int16_t> mic_buffer_, aux_mono_, aux_buffer_;
 
   uint64_t frames_done_ = 0;
