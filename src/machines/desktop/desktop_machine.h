@@ -13,9 +13,9 @@
 
 #include "machine/machine.h"
 #include "machines/common/auto_sensitivity.h"
+#include "machines/common/terminal_keys.h"
 #include "machines/common/wake_pipe.h"
 #include "machines/desktop/audio_capture.h"
-#include "machines/common/terminal_keys.h"
 #include "machines/desktop/window.h"
 
 namespace desktop {
