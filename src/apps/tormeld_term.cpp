@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
   }
   setup.depth = options.colours_given ? options.colours : term::detect_colour_depth();
   setup.mouse = options.mouse;
+  setup.auto_sensitivity = options.auto_sensitivity;
   setup.refresh_us = 1'000'000 / static_cast<uint64_t>(options.fps);
 
   machine::install_signal_handlers();

@@ -262,4 +262,9 @@ bool TermMachine::open_capture(machine::AudioSink* sink, std::string& error) {
 
 void TermMachine::close_capture() { sink_ = nullptr; }
 
+void TermMachine::frame_done(const machine::FrameReport& report, const machine::FrameView&) {
+  if (!setup_.auto_sensitivity) return;
+  if (const int key = auto_sensitivity_.key_after(report)) events_.push_back(common::key_event(key));
+}
+
 }  // namespace term

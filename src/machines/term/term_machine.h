@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "machines/common/auto_sensitivity.h"
 #include "machines/common/paced_feed.h"
 #include "machines/common/terminal_keys.h"
 #include "machines/common/wake_pipe.h"
@@ -38,6 +39,7 @@ class TermMachine : public machine::Machine {
     SampleSource mic;  // silence when empty
     SampleSource aux;  // silence when empty; feeds left and right
     uint64_t refresh_us = 33'333;
+    bool auto_sensitivity = false;  // press Up and Down as the bars need
   };
 
   // Takes the terminal: raw mode, the alternate screen, the cursor hidden,
@@ -60,6 +62,7 @@ class TermMachine : public machine::Machine {
   std::string_view wait_prompt() override { return machine::key_wait_prompt; }
   bool open_capture(machine::AudioSink* sink, std::string& error) override;
   void close_capture() override;
+  void frame_done(const machine::FrameReport& report, const machine::FrameView& frame) override;
 
   // The terminal reports the mouse (it takes input and the mouse was asked for).
   bool mouse_reported() const { return setup_.mouse; }
@@ -85,6 +88,7 @@ class TermMachine : public machine::Machine {
   bool screen_taken_ = false;
   bool output_broken_ = false;
   std::deque<machine::Event> events_;
+  common::AutoSensitivity auto_sensitivity_;
   int buttons_held_ = 0;
   CellScreen screen_;
   std::string out_;

@@ -16,6 +16,7 @@ std::string term_usage() {
          "                   (COLORTERM, then the terminfo entry of TERM)\n"
          "  --fps N          pictures a second at most, 1 to 60 (30)\n"
          "  --no-mouse       leave the mouse to the terminal (no mouse driver)\n"
+         "  --auto-sensitivity  press Up and Down as the sound needs\n"
          "  --help           show this help\n"
          "  --version        show the version\n"
          "\n"
@@ -40,6 +41,8 @@ bool parse_term_options(const std::vector<std::string>& args, TermOptions& optio
       options.version = true;
     } else if (a == "--no-mouse") {
       options.mouse = false;
+    } else if (a == "--auto-sensitivity") {
+      options.auto_sensitivity = true;
     } else if (a == "--mic") {
       if (!value(options.mic)) return false;
     } else if (a == "--aux") {

@@ -14,6 +14,7 @@ struct TermOptions {
   bool colours_given = false;
   ColourDepth colours = ColourDepth::direct;
   bool mouse = true;
+  bool auto_sensitivity = false;
   int fps = 30;
   bool help = false;
   bool version = false;
