@@ -101,12 +101,15 @@ class Run:
         self.type(b'\x1b[<0;%d;%dm' % (column, row))
 
     def end(self, timeout=20):
+        """The exit status once the process ended and all it wrote was read."""
         try:
-            return self.process.wait(timeout)
+            status = self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
-            return None
+            status = None
+        self.reader.join(10)  # it stops once the process is gone and nothing is left to read
+        return status
 
     def close(self):
         if self.process.poll() is None:
