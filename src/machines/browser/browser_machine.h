@@ -13,6 +13,7 @@
 #include "machines/browser/capture_feed.h"
 #include "machines/browser/frame_pixels.h"
 #include "machines/common/auto_sensitivity.h"
+#include "machines/common/paced_feed.h"
 #include "machines/common/redraw_rows.h"
 
 namespace browser {
@@ -61,8 +62,7 @@ class BrowserMachine : public machine::Machine {
   CaptureFeed feed_;
   // Once the microphone is lost, silence goes on in real time from then.
   bool lost_ = false;
-  uint64_t lost_at_us_ = 0;
-  uint64_t silence_sent_ = 0;
+  common::PacedFeed silence_{CaptureFeed::chunk_samples};
   std::vector<uint8_t> rgba_;
   PageLook look_;
   common::RedrawRows redraw_rows_;

@@ -1,6 +1,6 @@
 #include "machines/sim/options.h"
 
-#include "machines/sim/numbers.h"
+#include "machines/sources/numbers.h"
 
 namespace sim {
 
@@ -18,7 +18,7 @@ bool parse_kit_failure(const std::string& value, Options& options, std::string& 
   else if (value == "record")
     options.kit_failure = KitFailure::record;
   else if (value.rfind("queue:", 0) == 0) {
-    auto n = parse_count(value.substr(6), max_nth);
+    auto n = sources::parse_count(value.substr(6), max_nth);
     if (!n || *n == 0) {
       error = "--kit-fail queue:N needs a whole number N of at least 1, not '" + value.substr(6) + "'";
       return false;
@@ -34,7 +34,8 @@ bool parse_kit_failure(const std::string& value, Options& options, std::string& 
 
 bool parse_shot(const std::string& value, Options& options, std::string& error) {
   auto colon = value.find(':');
-  auto n = colon == std::string::npos ? std::nullopt : parse_count(value.substr(0, colon), max_frames);
+  auto n =
+      colon == std::string::npos ? std::nullopt : sources::parse_count(value.substr(0, colon), max_frames);
   if (!n || *n == 0 || colon + 1 >= value.size()) {
     error = "--shot needs N:FILE with a frame number N of at least 1, not '" + value + "'";
     return false;
@@ -45,7 +46,7 @@ bool parse_shot(const std::string& value, Options& options, std::string& error) 
 
 bool positive(const std::string& name, const std::string& value, uint64_t max, uint64_t& out,
               std::string& error, uint64_t least = 1) {
-  auto n = parse_count(value, max);
+  auto n = sources::parse_count(value, max);
   if (!n || *n < least) {
     error = name + " needs a whole number from " + std::to_string(least) + " to " + std::to_string(max) +
             ", not '" + value + "'";

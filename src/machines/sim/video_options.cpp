@@ -1,7 +1,7 @@
 #include "machines/sim/video_options.h"
 
 #include "machines/common/quoted.h"
-#include "machines/sim/numbers.h"
+#include "machines/sources/numbers.h"
 
 namespace sim {
 
@@ -22,7 +22,7 @@ constexpr const char* video_names[] = {"--video",          "--video-scale",  "--
 
 bool whole(const std::string& name, const std::string& value, uint64_t least, uint64_t most, int& out,
            std::string& error) {
-  auto n = parse_count(value, most);
+  auto n = sources::parse_count(value, most);
   if (!n || *n < least) {
     error = name + " needs a whole number from " + std::to_string(least) + " to " + std::to_string(most) +
             ", not " + sim::quoted(value);
@@ -34,8 +34,8 @@ bool whole(const std::string& name, const std::string& value, uint64_t least, ui
 
 bool parse_fit(const std::string& value, VideoOptions& video, std::string& error) {
   auto x = value.find_first_of("xX");
-  auto w = x == std::string::npos ? std::nullopt : parse_count(value.substr(0, x), max_side);
-  auto h = x == std::string::npos ? std::nullopt : parse_count(value.substr(x + 1), max_side);
+  auto w = x == std::string::npos ? std::nullopt : sources::parse_count(value.substr(0, x), max_side);
+  auto h = x == std::string::npos ? std::nullopt : sources::parse_count(value.substr(x + 1), max_side);
   if (!w || !h) {
     error = "--video-fit needs WIDTHxHEIGHT in pixels, such as 1920x1080, not " + sim::quoted(value);
     return false;

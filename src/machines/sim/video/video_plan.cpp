@@ -137,7 +137,7 @@ bool prepare_video(const Options& options, const fs::path& start_dir, PreparedRu
 
   plan.audio = v.audio;
   video::AudioInput fed{22050, 1, 16};
-  bool from_file = !names_generator(options.mic);
+  bool from_file = !sources::names_generator(options.mic);
   uint64_t file_frames = 0;
   video::AudioInput input = fed;
   if (from_file) {
