@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "machines/common/quoted.h"
-#include "machines/sim/numbers.h"
+#include "machines/sources/numbers.h"
 
 namespace sim {
 
@@ -44,7 +44,7 @@ std::optional<int> by_name(const Named (&names)[N], const std::string& value) {
 }
 
 std::optional<int> in_range(const std::string& value, int least, int most) {
-  auto n = parse_count(value, static_cast<uint64_t>(most));
+  auto n = sources::parse_count(value, static_cast<uint64_t>(most));
   if (!n || *n < static_cast<uint64_t>(least)) return std::nullopt;
   return static_cast<int>(*n);
 }

@@ -5,6 +5,10 @@
 
 namespace sim {
 
+using sources::parse_decimal;
+
+using sources::parse_count;
+
 using common::quoted;
 
 namespace {
