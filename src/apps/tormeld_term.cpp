@@ -11,6 +11,8 @@
 
 #include "core/program.h"
 #include "machine/machine.h"
+#include "machines/common/bars_out.h"
+#include "machines/common/bars_out_machine.h"
 #include "machines/common/program_folders.h"
 #include "machines/sources/audio_source.h"
 #include "machines/term/term_machine.h"
@@ -82,6 +84,20 @@ int main(int argc, char** argv) {
   setup.auto_sensitivity = options.auto_sensitivity;
   setup.refresh_us = 1'000'000 / static_cast<uint64_t>(options.fps);
 
+  for (const common::BarsTarget& target : options.bars.targets)
+    if (target.kind == common::BarsTarget::Kind::standard_output) {
+      std::fprintf(
+          stderr,
+          "tormeld-term: --bars-out -: standard output is the terminal's picture; name a file or FIFO\n");
+      return bad_usage;
+    }
+  std::unique_ptr<common::BarsOut> bars;
+  if (!options.bars.targets.empty() &&
+      !(bars = common::BarsOut::open({options.bars, "tormeld-term", false}, error))) {
+    std::fprintf(stderr, "tormeld-term: %s\n", error.c_str());
+    return bad_usage;
+  }
+
   machine::install_signal_handlers();
   catch_crashes();
   std::unique_ptr<term::TermMachine> m = term::TermMachine::create(std::move(setup), error);
@@ -96,8 +112,13 @@ int main(int argc, char** argv) {
   });
   pc::mousedrv::set_installed(options.mouse && m->mouse_reported());
   pc::set_program_dirs(common::program_folders());
-  const int status = pc::run_on(*m, core::tormeld_main, pc::HoldText::unanswered);
+  // The bar outputs, and the delay for speakers that lag, sit in front of the terminal.
+  common::BarsMachine late(*m, bars.get(), options.bars.delay_ms);
+  const bool wrapped = bars != nullptr || options.bars.delay_ms > 0;
+  const int status = pc::run_on(wrapped ? static_cast<machine::Machine&>(late) : *m, core::tormeld_main,
+                                pc::HoldText::unanswered);
   m->restore();
+  if (bars) bars->finish();
   if (status != 0 && !printed.empty()) {
     std::fputs(printed.c_str(), stderr);
     if (printed.back() != '\n') std::fputc('\n', stderr);

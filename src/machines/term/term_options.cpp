@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "machines/common/quoted.h"
+
 namespace term {
 
 std::string term_usage() {
@@ -16,7 +18,8 @@ std::string term_usage() {
          "                   (COLORTERM, then the terminfo entry of TERM)\n"
          "  --fps N          pictures a second at most, 1 to 60 (30)\n"
          "  --no-mouse       leave the mouse to the terminal (no mouse driver)\n"
-         "  --auto-sensitivity  press Up and Down as the sound needs\n"
+         "  --auto-sensitivity  press Up and Down as the sound needs\n" +
+         common::bars_usage(true) +
          "  --help           show this help\n"
          "  --version        show the version\n"
          "\n"
@@ -28,7 +31,7 @@ bool parse_term_options(const std::vector<std::string>& args, TermOptions& optio
     const std::string& a = args[i];
     auto value = [&](std::string& out) {
       if (i + 1 >= args.size()) {
-        error = a + " needs a value";
+        error = common::printable(a) + " needs a value";
         return false;
       }
       out = args[++i];
@@ -50,21 +53,23 @@ bool parse_term_options(const std::vector<std::string>& args, TermOptions& optio
     } else if (a == "--colours" || a == "--colors") {
       if (!value(text)) return false;
       if (!parse_colour_depth(text, options.colours)) {
-        error = "--colours takes 24bit, 256 or 16, not '" + text + "'";
+        error = "--colours takes 24bit, 256 or 16, not '" + common::printable(text) + "'";
         return false;
       }
       options.colours_given = true;
+    } else if (common::is_bars_option(a, true)) {
+      if (!value(text) || !common::parse_bars_option(a, text, options.bars, error)) return false;
     } else if (a == "--fps") {
       if (!value(text)) return false;
       char* end = nullptr;
       long fps = std::strtol(text.c_str(), &end, 10);
       if (text.empty() || *end != '\0' || fps < 1 || fps > 60) {
-        error = "--fps takes a whole number from 1 to 60, not '" + text + "'";
+        error = "--fps takes a whole number from 1 to 60, not '" + common::printable(text) + "'";
         return false;
       }
       options.fps = static_cast<int>(fps);
     } else {
-      error = "unknown option '" + a + "' (try --help)";
+      error = "unknown option '" + common::printable(a) + "' (try --help)";
       return false;
     }
   }

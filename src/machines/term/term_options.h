@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "machines/common/bars_out_options.h"
 #include "machines/term/colours.h"
 
 namespace term {
@@ -16,6 +17,7 @@ struct TermOptions {
   bool mouse = true;
   bool auto_sensitivity = false;
   int fps = 30;
+  common::BarsOptions bars;  // --bars-out, --bars, --bars-max, --delay
   bool help = false;
   bool version = false;
 };
