@@ -64,6 +64,13 @@ int main(int argc, char** argv) {
     std::puts("tormeld-term 1.0");
     return 0;
   }
+  for (const common::BarsTarget& target : options.bars.targets)
+    if (target.kind == common::BarsTarget::Kind::standard_output) {
+      std::fprintf(
+          stderr,
+          "tormeld-term: --bars-out -: standard output is the terminal's picture; name a file or FIFO\n");
+      return bad_usage;
+    }
   if (!isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "tormeld-term: standard output is not a terminal\n");
     return bad_usage;
@@ -84,13 +91,6 @@ int main(int argc, char** argv) {
   setup.auto_sensitivity = options.auto_sensitivity;
   setup.refresh_us = 1'000'000 / static_cast<uint64_t>(options.fps);
 
-  for (const common::BarsTarget& target : options.bars.targets)
-    if (target.kind == common::BarsTarget::Kind::standard_output) {
-      std::fprintf(
-          stderr,
-          "tormeld-term: --bars-out -: standard output is the terminal's picture; name a file or FIFO\n");
-      return bad_usage;
-    }
   std::unique_ptr<common::BarsOut> bars;
   if (!options.bars.targets.empty() &&
       !(bars = common::BarsOut::open({options.bars, "tormeld-term", false}, error))) {

@@ -181,6 +181,27 @@ class TermUnderPty(unittest.TestCase):
         self.assertEqual(status, 0)
         self.assert_terminal_given_back(run, status)
 
+    def test_bar_outputs_get_every_frame_and_stdout_is_refused(self):
+        bars = os.path.join(self.dir.name, 'bars.txt')
+        open(bars, 'w').close()  # a regular file is written from the start
+        run = self.start(80, 24, ('--mic', 'tone:1000', '--bars-out', 'ascii:' + bars))
+        self.past_the_title(run)
+        time.sleep(1.5)
+        run.type(b'\x1b')
+        status = run.end()
+        self.assertEqual(status, 0)
+        self.assert_terminal_given_back(run, status)
+        with open(bars) as f:
+            lines = f.read().splitlines()
+        self.assertGreater(len(lines), 40, 'frames written to the bar output')
+        last = [int(v) for v in lines[-1].split(';') if v]
+        self.assertEqual(len(last), 14)
+        self.assertEqual(max(last), last[6], 'the 1 kHz bar is the loudest: %s' % last)
+        refused = subprocess.run([PROGRAM, '--bars-out', '-'], capture_output=True, text=True,
+                                 stdin=subprocess.DEVNULL)
+        self.assertEqual(refused.returncode, 2)
+        self.assertIn("the terminal's picture", refused.stderr)
+
     def test_signals_leave_the_terminal_as_it_was(self):
         cases = (
             ('SIGTERM', lambda run: run.process.send_signal(signal.SIGTERM), 0),
