@@ -36,6 +36,19 @@ bool same_origin(mg_connection* conn) {
   return host != nullptr && std::string(origin) == std::string("http://") + host;
 }
 
+// A short plain-text answer that closes the connection.
+int refuse(mg_connection* conn, int status, const std::string& text) {
+  mg_response_header_start(conn, status);
+  mg_response_header_add(conn, "Content-Type", "text/plain; charset=utf-8", -1);
+  mg_response_header_add(conn, "Content-Length", std::to_string(text.size()).c_str(), -1);
+  mg_response_header_add(conn, "Connection", "close", -1);
+  mg_response_header_send(conn);
+  mg_write(conn, text.data(), text.size());
+  return status;
+}
+
+const std::string too_many = "At most " + std::to_string(max_clients) + " clients\n";
+
 int quiet_log(const mg_connection*, const char*) { return 1; }
 
 }  // namespace
@@ -44,7 +57,11 @@ struct LiveServer::Access {
   static int begin_request(mg_connection* conn) {
     auto* server = static_cast<LiveServer*>(mg_get_user_data(mg_get_context(conn)));
     if (is_upgrade(conn) && server->clients_.load() >= max_clients) {
-      mg_send_http_error(conn, 503, "At most %d clients", max_clients);
+      // civetweb's header calls refuse a WebSocket request: the answer whole.
+      mg_printf(conn,
+                "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: %d\r\n"
+                "Connection: close\r\n\r\n%s",
+                int(too_many.size()), too_many.c_str());
       return 503;
     }
     return 0;
@@ -53,10 +70,8 @@ struct LiveServer::Access {
   static int page(mg_connection* conn, void*) {
     const mg_request_info* request = mg_get_request_info(conn);
     const SiteFile* file = site_file(request->local_uri);
-    if (file == nullptr || std::strcmp(request->request_method, "GET") != 0) {
-      mg_send_http_error(conn, file == nullptr ? 404 : 405, "%s", "Not here");
-      return file == nullptr ? 404 : 405;
-    }
+    if (file == nullptr) return refuse(conn, 404, "Not found\n");
+    if (std::strcmp(request->request_method, "GET") != 0) return refuse(conn, 405, "Only GET\n");
     mg_response_header_start(conn, 200);
     mg_response_header_add(conn, "Content-Type", file->type.data(), int(file->type.size()));
     mg_response_header_add(conn, "Cache-Control", "no-store", -1);
@@ -70,10 +85,7 @@ struct LiveServer::Access {
   // /bars without an upgrade: Server-Sent Events, one JSON frame an event.
   static int events(mg_connection* conn, void* data) {
     auto* server = static_cast<LiveServer*>(data);
-    if (!server->take_slot()) {
-      mg_send_http_error(conn, 503, "At most %d clients", max_clients);
-      return 503;
-    }
+    if (!server->take_slot()) return refuse(conn, 503, too_many);
     mg_response_header_start(conn, 200);
     mg_response_header_add(conn, "Content-Type", "text/event-stream", -1);
     mg_response_header_add(conn, "Cache-Control", "no-store", -1);
