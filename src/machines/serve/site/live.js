@@ -8,10 +8,10 @@ const SCREEN_H = 480;
 const HEADER = 56;
 const params = new URLSearchParams(location.search);
 const overlay = location.pathname === "/overlay";
-const top = overlay && params.get("crop") === "graph" ? 80 : 0;
+const cropTop = overlay && params.get("crop") === "graph" ? 80 : 0;
 const key = overlay && /^[0-9a-fA-F]{6}$/.test(params.get("key") || "") ? parseInt(params.get("key"), 16) : null;
 const fixedScale = overlay && /^[1-9][0-9]?$/.test(params.get("scale") || "") ? Number(params.get("scale")) : 0;
-const height = SCREEN_H - top;
+const height = SCREEN_H - cropTop;
 
 const canvas = document.getElementById("canvas");
 canvas.height = height;
@@ -54,9 +54,9 @@ function setColours(bytes) {
 }
 
 function paint(from, to) {
-  for (let y = Math.max(from, top); y < to; ++y) {
+  for (let y = Math.max(from, cropTop); y < to; ++y) {
     const src = y * SCREEN_W;
-    const dst = (y - top) * SCREEN_W;
+    const dst = (y - cropTop) * SCREEN_W;
     for (let x = 0; x < SCREEN_W; ++x) pixels[dst + x] = colours[indices[src + x]];
   }
 }
