@@ -29,6 +29,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", default="build-web/site")
     parser.add_argument("--seconds", type=float, default=20)
+    parser.add_argument("--size", default="1000x700", help="the page's size, WIDTHxHEIGHT")
     args = parser.parse_args()
     for name in ("tormeld.js", "tormeld.wasm", "tormeld.data"):
         with open(os.path.join(args.site, name), "rb") as f:
@@ -39,7 +40,8 @@ def main():
         subprocess.run(["sox", "-n", "-r", "22050", "-c", "1", "-b", "16", wav, "synth", "10", "sine", "1000",
                         "vol", "0.5"], check=True)
         site = cdp.Site(args.site)
-        b = cdp.Browser(os.path.join(work, "profile"), wav=wav)
+        width, height = (int(v) for v in args.size.split("x"))
+        b = cdp.Browser(os.path.join(work, "profile"), wav=wav, width=width, height=height)
         try:
             run = Run(b, site)
             run.open_page()

@@ -4,16 +4,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/program.h"
 #include "machine/machine.h"
+#include "machines/capture/server_listing.h"
 #include "machines/common/bars_out.h"
 #include "machines/common/bars_out_machine.h"
 #include "machines/common/program_folders.h"
@@ -39,7 +42,21 @@ constexpr int bad_usage = 2;
   _exit(status);
 }
 
-int list_devices() {
+constexpr std::chrono::milliseconds server_deadline{1500};
+
+// Native capture unless --audio sdl, or unless no server answers and --audio does not ask for it.
+bool use_native(const desktop::DesktopOptions& options, capture::ServerListing& listing, bool& answered) {
+  answered = options.audio != "sdl" && capture::list_server(listing, server_deadline);
+  return options.audio == "native" || answered;
+}
+
+int list_devices(const desktop::DesktopOptions& options) {
+  capture::ServerListing listing;
+  bool answered = false;
+  if (use_native(options, listing, answered) && answered) {
+    std::fputs(capture::listing_text(listing).c_str(), stdout);
+    return 0;
+  }
   desktop::AudioDevices devices;
   std::string error;
   if (!desktop::query_audio_devices(devices, error)) {
@@ -48,6 +65,39 @@ int list_devices() {
   }
   std::fputs(desktop::device_list_text(devices).c_str(), stdout);
   return 0;
+}
+
+// Whether the sources named on the command line can be recorded natively (one line and false when not).
+bool sources_offered(const desktop::CaptureChoice& choice, const capture::ServerListing* listing) {
+  for (const auto& [option, text] : {std::pair{"--mic", choice.mic}, std::pair{"--aux", choice.aux}}) {
+    capture::Source source;
+    std::string error;
+    if (text.empty()) continue;
+    if (!capture::parse_source(text, source, error)) {
+      std::fprintf(stderr, "tormeld: %s %s\n", option, error.c_str());
+      return false;
+    }
+    if (const std::string unknown = listing ? capture::check_source(source, *listing) : "";
+        !unknown.empty()) {
+      std::fprintf(stderr, "tormeld: %s\n", unknown.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+// SDL's capture knows devices, the defaults and no Aux; "default" and
+// "monitor" become the defaults SDL knows.
+bool sdl_choice(desktop::CaptureChoice& choice) {
+  if (choice.mic == "default") choice.mic.clear();
+  if (choice.aux == "default" || choice.aux == "monitor") choice.aux.clear();
+  for (const std::string* text : {&choice.mic, &choice.aux})
+    if (text->rfind("app:", 0) == 0 || *text == "monitor" || (text == &choice.mic && *text == "none")) {
+      std::fprintf(stderr, "tormeld: '%s' needs the sound server's own client (not --audio sdl)\n",
+                   common::printable(*text).c_str());
+      return false;
+    }
+  return true;
 }
 
 // Whether the devices named on the command line are offered (one line and false when not).
@@ -103,8 +153,13 @@ int main(int argc, char** argv) {
     std::puts("tormeld 1.0");
     return 0;
   }
-  if (options.list_devices) return list_devices();
-  if (!devices_offered(options.capture)) end_now(bad_usage);
+  if (options.list_devices) return list_devices(options);
+  capture::ServerListing listing;
+  bool answered = false;
+  options.capture.native = use_native(options, listing, answered);
+  if (options.capture.native ? !sources_offered(options.capture, answered ? &listing : nullptr)
+                             : !sdl_choice(options.capture) || !devices_offered(options.capture))
+    end_now(bad_usage);
   if (int status = enter_settings_folder(options); status != 0) end_now(status);
 
   std::unique_ptr<common::BarsOut> bars;

@@ -14,6 +14,13 @@
 namespace {
 constexpr const char* settings_folder = "/home/tormeld";
 constexpr const char* data_folder = "/data";
+
+// The address's run settings onto this run. Mode, range, sensitivity and the
+// menu bar are read but not yet applied: they go to the program's run settings
+// once the stand-in PC takes them, as the command line's do.
+void apply_url_settings(const browser::page::UrlSettings& settings, browser::BrowserMachine& machine) {
+  machine.set_auto_sensitivity(settings.auto_sensitivity);
+}
 }  // namespace
 
 int main() {
@@ -23,7 +30,7 @@ int main() {
   int status = 0;
   {
     browser::BrowserMachine browser_machine;
-    browser_machine.set_auto_sensitivity(browser::page::auto_sensitivity_asked());
+    apply_url_settings(browser::page::url_settings(), browser_machine);
     status = pc::run_on(browser_machine, core::tormeld_main);
     // The screen as the program left it (the text page after the closing
     // picture, with what was printed) stays on the canvas.

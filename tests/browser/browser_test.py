@@ -21,6 +21,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
+from png import read_png  # noqa: E402
 from tormeld_page import KEY_WAIT_PROMPT, PCM_ERROR, SETTINGS_MESSAGE, Failure, Run, check  # noqa: E402
 
 # Screen pixels of the menu bar's mode buttons.
@@ -226,7 +227,8 @@ def check_palette_picture(run, scale):
 def group_pixels(args, work, site):
     wav = os.path.join(work, "tone.wav")
     make_wav(wav, "10", "sine", "1000", "vol", "0.5")
-    for scale, size in ((1, (1000, 700)), (2, (1400, 1030))):
+    # Page widths that make the fitted size a whole multiple (the height has room).
+    for scale, size in ((1, (640, 560)), (2, (1280, 1040))):
         with browser(work, wav, size) as b:
             run = Run(b, site)
             run.open_page()
@@ -241,6 +243,160 @@ def group_pixels(args, work, site):
             run.click_screen(400, 300, "right")
             run.frames_after(3)
             check(run.value("menu") == 0, f"a right click at {scale}x left the menu bar up")
+
+
+FILL_SIZES = [  # (viewport width, height, device pixel ratio)
+    (1280, 800, 1),
+    (1366, 768, 1),
+    (1920, 1080, 1),
+    (1280, 800, 1.5),
+]
+
+# The shown canvas (device pixels) and the program's picture, as base64 RGBA.
+SHOWN_AND_SOURCE = """(() => {
+  const d = window.tormeldDisplay;
+  const enc = (a) => { let s = ''; for (let i = 0; i < a.length; i += 32768)
+    s += String.fromCharCode.apply(null, a.subarray(i, i + 32768)); return btoa(s); };
+  const r = d.canvas.getBoundingClientRect(), st = d.stage.getBoundingClientRect();
+  return JSON.stringify({box: [r.left, r.top, r.width, r.height], stage: [st.width, st.height],
+    w: d.canvas.width, h: d.canvas.height, dpr: devicePixelRatio, rendering: window.tormeld.rendering,
+    source: enc(d.screen.getContext('2d').getImageData(0, 0, 640, 480).data)});
+})()"""
+
+
+def check_sharp(shot, state):
+    """Every device pixel whose span holds no screen-pixel edge shows its screen
+    pixel's colour exactly (within 2 a channel); returns how many were checked."""
+    import base64
+    width, height, rows = shot
+    source = base64.b64decode(state["source"])
+    sx_of, sy_of = width / 640, height / 480
+    checked = bad = 0
+    for y in range(0, height, 3):
+        if int(y / sy_of) != int((y + 1) / sy_of - 1e-9):
+            continue  # the pixel straddles a row edge
+        sy = int((y + 0.5) / sy_of)
+        row = rows[y]
+        for x in range(width):
+            if int(x / sx_of) != int((x + 1) / sx_of - 1e-9):
+                continue
+            sx = int((x + 0.5) / sx_of)
+            i = 4 * (sy * 640 + sx)
+            want = source[i:i + 3]
+            checked += 1
+            if max(abs(a - b) for a, b in zip(row[x], want)) > 2:
+                bad += 1
+    check(bad == 0, f"{bad} of {checked} device pixels inside a screen pixel are blurred or wrong")
+    return checked
+
+
+def group_fill(args, work, site):
+    """The canvas fills the page at 4:3 at several sizes and pixel ratios, sharp
+    (sharp-bilinear between whole multiples), and clicks land; Z toggles fullscreen."""
+    wav = os.path.join(work, "tone.wav")
+    make_wav(wav, "20", "sine", "1000", "vol", "0.5")
+    for width, height, dpr in FILL_SIZES:
+        name = f"{width}x{height} at {dpr}"
+        with browser(work, wav, (width, height), scale=dpr) as b:
+            run = Run(b, site)
+            run.open_page()
+            run.start()
+            run.frames_after(20)
+            b.call("Input.dispatchMouseEvent", type="mouseMoved", x=1, y=1)
+            run.frames_after(3)
+            b.key(" ", code="Space", key_code=32, text=" ")  # pause: the picture holds still
+            time.sleep(0.4)
+            state = json.loads(b.evaluate(SHOWN_AND_SOURCE))
+            left, top, w, h = state["box"]
+            print(f"{name}: shown {w:.1f}x{h:.1f} CSS px in {state['stage']}, canvas {state['w']}x{state['h']},"
+                  f" {state['rendering']}")
+            check(abs(w * 3 - h * 4) <= 4, f"{name}: the canvas is {w}x{h}, not 4:3")
+            check(abs(h - state["stage"][1]) <= 1 or abs(w - state["stage"][0]) <= 1,
+                  f"{name}: the canvas {w}x{h} does not fill the stage {state['stage']}")
+            check(abs(state["w"] - w * dpr) <= 1 and abs(state["h"] - h * dpr) <= 1,
+                  f"{name}: canvas {state['w']}x{state['h']} is not the shown size in device pixels")
+            data = b.screenshot({"x": left, "y": top, "width": w, "height": h})
+            shot = read_png(data)
+            check(abs(shot[0] - state["w"]) <= 1 and abs(shot[1] - state["h"]) <= 1,
+                  f"{name}: screenshot {shot[0]}x{shot[1]}")
+            checked = check_sharp(shot, state)
+            print(f"{name}: {checked} device pixels sharp")
+            b.key(" ", code="Space", key_code=32, text=" ")
+            run.frames_after(3)
+            run.click_screen(50, 69)  # Voice Analyzer
+            run.frames_after(3)
+            check(run.value("mode") == 2, f"{name}: a click chose mode {run.value('mode')}")
+            run.click_screen(600, 470, "right")
+            run.frames_after(3)
+            check(run.value("menu") == 0, f"{name}: a right click near the corner left the menu bar up")
+            if (width, height, dpr) == FILL_SIZES[0]:
+                b.key("z", code="KeyZ", key_code=90, text="z")
+                b.wait_for("document.fullscreenElement !== null", timeout=5)
+                run.frames_after(3)
+                check(run.value("palette[2]") == [0, 0, 255], "the fullscreen key reached the program")
+                b.key("z", code="KeyZ", key_code=90, text="z")
+                b.wait_for("document.fullscreenElement === null", timeout=5)
+                print("Z: fullscreen and back")
+
+
+BACKDROP = (255, 0, 255)  # what a streaming program shows under the page
+OVERLAYS = [  # (what, page query, announced as a browser source, colour 0 seen as, shown screen rows)
+    ("?overlay&crop=graph", "?overlay&crop=graph", False, BACKDROP, 400),
+    ("a browser source with ?key=00ff00", "?key=00ff00&mode=3&range=2&sensitivity=x&menu=hidden",
+     True, (0, 255, 0), 480),
+]
+
+
+def group_overlay(args, work, site):
+    """Overlay mode starts with no click (the browser-source autoplay policy),
+    shows colour 0 transparent over the backdrop (or the key colour), no
+    margins or scroll bars, the tone's bars lit, and crops the menu rows."""
+    wav = os.path.join(work, "tone.wav")
+    make_wav(wav, "20", "sine", "1000", "vol", "0.5")
+    for what, query, announced, zero, shown_rows in OVERLAYS:
+        with browser(work, wav, (1280, 800)) as b:
+            b.call("Emulation.setDefaultBackgroundColorOverride",
+                   color={"r": BACKDROP[0], "g": BACKDROP[1], "b": BACKDROP[2], "a": 1})
+            if announced:
+                b.call("Page.addScriptToEvaluateOnNewDocument", source="window.obsstudio = {pluginVersion: 'test'};")
+            run = Run(b, site)
+            run.open_page(query)
+            b.wait_for("window.tormeld.frame > 20", timeout=30)  # no click, no key
+            check(run.value("overlay"), f"{what}: not in overlay mode")
+            if "mode=" in query:
+                settings = json.loads(b.evaluate("JSON.stringify(window.tormeld.url_settings)"))
+                print(f"{what}: address settings {settings}")
+                check(settings == {"mode": 3, "range": 2, "sensitivity": 0, "menu": 1, "auto": False},
+                      f"{what}: the address's settings read as {settings}")
+            run.frames_after(10)
+            layout = json.loads(b.evaluate("""JSON.stringify((() => { const r = document.getElementById('canvas')
+                .getBoundingClientRect(); const e = document.documentElement;
+                return {box: [r.left, r.top, r.width, r.height], scroll: [e.scrollWidth, e.scrollHeight],
+                        view: [innerWidth, innerHeight]}; })())"""))
+            left, top, w, h = layout["box"]
+            print(f"{what}: canvas {w}x{h} at {left},{top}, page {layout['scroll']} in {layout['view']}")
+            check(layout["scroll"] == layout["view"], f"{what}: the page scrolls ({layout['scroll']})")
+            check(abs(h - 800) <= 1, f"{what}: the canvas is {h} high in an 800 high page")
+            check(abs(w * shown_rows - h * 640) <= 640, f"{what}: the canvas is {w}x{h}, not {shown_rows} rows")
+            width, height, rows = read_png(b.screenshot())
+            counts = {}
+            for y in range(0, height, 2):
+                for x in range(0, width, 2):
+                    counts[rows[y][x]] = counts.get(rows[y][x], 0) + 1
+            total = sum(counts.values())
+            share = counts.get(zero, 0) / total
+            backdrop = counts.get(BACKDROP, 0) / total
+            print(f"{what}: {share:.0%} colour 0 as {zero}, {backdrop:.0%} backdrop")
+            check(share > 0.5, f"{what}: colour 0 is not shown as {zero} ({share:.0%})")
+            if zero != BACKDROP:
+                check(backdrop == 0, f"{what}: the backdrop shows through a keyed page ({backdrop:.0%})")
+            bars = run.value("bars")
+            lit = min(range(14), key=lambda k: bars[k])
+            check(bars[lit] < 350, f"{what}: no bar lit ({bars})")
+            scale = h / shown_rows
+            x = int(left + (30 + 44.3 * lit + 5) * scale)
+            column = {rows[int(top + (sy - (480 - shown_rows)) * scale)][x] for sy in range(bars[lit] // 2 + 225, 435)}
+            check(column - {zero}, f"{what}: the tone's bar {lit + 1} is not drawn over the backdrop")
 
 
 def group_settings(args, work, site):
@@ -476,16 +632,16 @@ def group_first(args, work, site):
 
 GROUPS = {"tones": group_tones, "rates": group_rates, "input": group_input, "pixels": group_pixels,
           "settings": group_settings, "storage": group_storage, "refused": group_refused, "text": group_text,
-          "first": group_first}
+          "first": group_first, "fill": group_fill, "overlay": group_overlay}
 
 _site_port = None
 
 
 @contextlib.contextmanager
-def browser(work, wav, size=(1000, 700), profile=None, microphone=True, accept_prompts=True):
+def browser(work, wav, size=(1000, 700), profile=None, microphone=True, accept_prompts=True, scale=1, flags=()):
     profile = profile or tempfile.mkdtemp(dir=work, prefix="profile-")
     b = cdp.Browser(profile, wav=wav, width=size[0], height=size[1], microphone=microphone,
-                    accept_prompts=accept_prompts)
+                    accept_prompts=accept_prompts, scale=scale, flags=flags)
     try:
         yield b
     finally:

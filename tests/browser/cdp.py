@@ -61,7 +61,8 @@ class _QuietHandler(http.server.SimpleHTTPRequestHandler):
 
 
 class Browser:
-    def __init__(self, profile, wav=None, width=1000, height=700, microphone=True, accept_prompts=True):
+    def __init__(self, profile, wav=None, width=1000, height=700, microphone=True, accept_prompts=True,
+                 scale=1, flags=()):
         self.chromium = find_chromium()
         if self.chromium is None:
             raise RuntimeError("chromium not found")
@@ -71,7 +72,7 @@ class Browser:
                  "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
                  "--disable-backgrounding-occluded-windows", "--mute-audio",
                  f"--user-data-dir={profile}", "--autoplay-policy=no-user-gesture-required",
-                 f"--window-size={width},{height}"]
+                 f"--window-size={width},{height}", *flags]
         if os.geteuid() == 0:
             flags.append("--no-sandbox")
         if accept_prompts:
@@ -107,7 +108,7 @@ class Browser:
         self.session = self.call("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
         self.call("Page.enable")
         self.call("Runtime.enable")
-        self.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1,
+        self.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=scale,
                   mobile=False)
 
     def _read(self):

@@ -81,10 +81,9 @@ class Run:
 
     def text_rows_on_canvas(self):
         """The rows of the 80 x 25 text page (8 x 16 cells from screen row 40)
-        that hold text, read from the canvas itself (the end page may cover it)."""
+        that hold text, read from the page's picture (the end page may cover the canvas)."""
         return self.b.evaluate("""(() => {
-            const c = document.getElementById('canvas');
-            const d = c.getContext('2d').getImageData(0, 0, 640, 480).data;
+            const d = window.tormeldDisplay.screen.getContext('2d').getImageData(0, 0, 640, 480).data;
             const rows = [];
             for (let r = 0; r < 25; r++) {
               let lit = 0;
@@ -101,7 +100,7 @@ class Run:
     def prompt_on_canvas(self):
         """Whether the band under the text page (rows 440 to 479) holds a line of text."""
         return self.b.evaluate("""(() => {
-            const d = document.getElementById('canvas').getContext('2d').getImageData(0, 440, 640, 40).data;
+            const d = window.tormeldDisplay.screen.getContext('2d').getImageData(0, 440, 640, 40).data;
             let lit = 0;
             for (let i = 0; i < d.length; i += 4) if (d[i] + d[i + 1] + d[i + 2] > 300) lit++;
             return lit > 200;

@@ -9,7 +9,7 @@
 # SCENARIO: escape | sigterm | aux | resize | terminal | no-server | device-lost |
 #           close | close-wm | first-run | pick-mic | pick-aux | fullscreen |
 #           fullscreen-wm | pipewire | pipewire-stuck | pipewire-restart |
-#           settings-folders | twins
+#           settings-folders | twins | apps | apps-pipewire | odd-name | sdl
 # WORKDIR:  an empty scratch directory; tormeld runs there and the results land
 #           there: report (key=value lines), *.png screenshots and *.rgb raw
 #           640x480 RGB dumps of them, tormeld.out / tormeld.err.
@@ -123,6 +123,7 @@ route_tone() {
     set_default source quiet.monitor
   fi
   [[ $mode == other ]] && sink=other
+  [[ $mode == none ]] && return
   if [[ $tone_player == server ]]; then
     timeout 5 pactl load-module module-sine sink=$sink frequency=1000 >/dev/null ||
       fail "PulseAudio did not load module-sine"
@@ -437,6 +438,31 @@ wait_for_text() {
 }
 
 
+# play_app NAME FREQUENCY: an application called NAME (its binary is pacat)
+# playing a tone into the default sink; its pid in app_pid.
+play_app() {
+  (sox -n -r 22050 -c 1 -b 16 -e signed -t raw - synth 600 sine "$2" vol 0.5 |
+    exec pacat --raw --format=s16le --rate=22050 --channels=1 --latency-msec=100 \
+      --property=application.name="$1" --stream-name="$1") 2>/dev/null &
+  app_pid=$!
+  pids+=($app_pid)
+}
+
+# Waits until the server lists an application stream called NAME (at most 5 s).
+wait_for_app() {
+  local tries=0
+  until timeout 2 pactl list sink-inputs 2>/dev/null | grep -q "application.name = \"$1\""; do
+    ((++tries > 50)) && fail "no stream of $1 appeared"
+    sleep 0.1
+  done
+}
+
+stop_app() {
+  pkill -P "$1" 2>/dev/null
+  kill "$1" 2>/dev/null
+  timeout 5 tail --pid="$1" -f /dev/null
+}
+
 case $scenario in
   aux)
     start_x
@@ -740,6 +766,77 @@ case $scenario in
     wait_for_exit 20
     note chosen_graph "$(sed -n 's/^Graph type: //p' "$work/chosen/TORMELD.INI")"
     note launch_files "$(ls -A "$work/launch" | wc -l)"
+    ;;
+  apps | apps-pipewire)
+    # Two applications play into the default output, "first" 1000 Hz and
+    # "second" 250 Hz; the default source is silent. Aux hears "first" alone,
+    # through its stream restarting and the server restarting.
+    command -v sox >/dev/null || skip "sox is not installed"
+    start_x
+    if [[ $scenario == apps ]]; then
+      pulse_with_sinks test=Speakers quiet=Quiet
+      tone_player=none
+    else
+      start_pipewire none
+    fi
+    set_default sink test
+    set_default source quiet.monitor
+    play_app first 1000
+    first_pid=$app_pid
+    play_app second 250
+    wait_for_app first
+    wait_for_app second
+    timeout 10 "$tormeld" --list-devices >"$work/devices.txt" 2>"$work/devices.err"
+    note list_status $?
+    write_settings
+    start_analyser --aux app:FIRST
+    wait_for_tone first
+    stop_app "$first_pid"
+    sleep 2
+    shot stopped
+    play_app first 1000
+    first_pid=$app_pid
+    wait_for_tone restarted || note restarted 0
+    if [[ $scenario == apps ]]; then
+      stop_pulse
+      sleep 2
+      shot gone
+      pulse_with_sinks test=Speakers quiet=Quiet
+      set_default sink test
+      set_default source quiet.monitor
+      play_app second 250
+      play_app first 1000
+      wait_for_tone back || note back 0
+    fi
+    xdotool key --window "$wid" Escape
+    wait_for_exit 20
+    ;;
+  odd-name)
+    # A sink whose description has spaces and letters beyond ASCII, chosen by that name.
+    start_x
+    pulse_with_sinks test=Speakers quiet=Quiet
+    timeout 5 pactl load-module module-null-sink sink_name=odd \
+      "sink_properties=\"device.description='Salle à manger Ñ'\"" >/dev/null || fail "no sink odd"
+    set_default sink test
+    set_default source quiet.monitor
+    timeout 5 pactl load-module module-sine sink=odd frequency=1000 >/dev/null || fail "no module-sine"
+    timeout 10 "$tormeld" --list-devices >"$work/devices.txt" 2>"$work/devices.err"
+    write_settings
+    start_analyser --mic "Monitor of Salle à manger Ñ" --aux none
+    wait_for_tone bars
+    xdotool key --window "$wid" Escape
+    wait_for_exit 20
+    ;;
+  sdl)
+    start_x
+    start_pulse aux
+    write_settings
+    timeout 10 "$tormeld" --audio sdl --aux app:first >/dev/null 2>"$work/sdl_app.err"
+    note sdl_app_status $?
+    start_analyser --audio sdl
+    wait_for_tone bars
+    xdotool key --window "$wid" Escape
+    wait_for_exit 20
     ;;
   *) fail "unknown scenario $scenario" ;;
 esac

@@ -535,3 +535,52 @@ TEST(LiveDesktop, PipeWireRestartBringsThePictureBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two applications play into the default output ("first" 1000 Hz, "second"
+// 250 Hz) while the default source is silent: --aux app:FIRST hears the first
+// alone, silence while it stops, and it again once it plays again (and, on
+// PulseAudio, once the server has restarted).
+TEST(LiveDesktop, AppSourceHearsOneApplicationOnly) {
+  for (const char* scenario : {"apps", "apps-pipewire"}) {
+    SCOPED_TRACE(scenario);
+    RUN_LIVE(run, scenario);
+    EXPECT_EQ(run.value("list_status"), "0") << run.read("devices.err");
+    const std::string devices = run.read("devices.txt");
+    for (const char* line : {"\n  app:first  (or app:pacat)\n", "\n  app:second  (or app:pacat)\n"})
+      EXPECT_NE(devices.find(line), std::string::npos) << line << " in:\n" << devices;
+    expect_tone_bars(run.shot("first"), "the first application alone");
+    EXPECT_LT(bar_rows(run.shot("stopped"), 8), 40) << "silence while the first application is stopped";
+    EXPECT_EQ(run.value("restarted"), "");
+    expect_tone_bars(run.shot("restarted"), "the first application playing again");
+    if (std::string(scenario) == "apps") {
+      EXPECT_LT(bar_rows(run.shot("gone"), 8), 40) << "silence while the server is gone";
+      EXPECT_EQ(run.value("back"), "");
+      expect_tone_bars(run.shot("back"), "after the server restarted");
+    }
+    expect_clean_exit(run);
+  }
+}
+
+// A device named with spaces and letters beyond ASCII is listed and chosen as it is.
+TEST(LiveDesktop, DeviceNamedWithSpacesAndAccentsIsChosenByThatName) {
+  RUN_LIVE(run, "odd-name");
+  const std::string devices = run.read("devices.txt");
+  EXPECT_NE(devices.find("\n  Monitor of Salle \xc3\xa0 manger \xc3\x91\n"), std::string::npos) << devices;
+  expect_tone_bars(run.shot("bars"), "through the accented device");
+  expect_clean_exit(run);
+}
+
+// SDL's capture stays a fallback: it hears the default output's monitor, and
+// refuses in one line what only the server's own client records.
+TEST(LiveDesktop, SdlCaptureStillHearsTheDefaultOutput) {
+  RUN_LIVE(run, "sdl");
+  EXPECT_EQ(run.value("sdl_app_status"), "2");
+  EXPECT_EQ(run.read("sdl_app.err"),
+            "tormeld: 'app:first' needs the sound server's own client (not --audio sdl)\n");
+  expect_tone_bars(run.shot("bars"), "through SDL");
+  expect_clean_exit(run);
+}
+
+}  // namespace

@@ -66,6 +66,16 @@ EM_BOOL on_mouse_up(int, const EmscriptenMouseEvent* e, void* user) {
   return EM_FALSE;
 }
 
+PageLook page_look(int colour_zero) {
+  PageLook look;
+  if (colour_zero == -1) return look;
+  look.pointer = false;
+  look.zero = colour_zero == -2 ? PageLook::Zero::transparent : PageLook::Zero::key;
+  if (look.zero == PageLook::Zero::key)
+    for (int i = 0; i < 3; ++i) look.key[i] = static_cast<uint8_t>(colour_zero >> (16 - 8 * i));
+  return look;
+}
+
 }  // namespace
 
 BrowserMachine::BrowserMachine()
@@ -79,6 +89,7 @@ BrowserMachine::BrowserMachine()
   // canvas still ends.
   emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, on_mouse_move);
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, on_mouse_up);
+  look_ = page_look(page::colour_zero());
 }
 
 BrowserMachine::~BrowserMachine() {
@@ -186,7 +197,7 @@ bool BrowserMachine::poll_event(machine::Event& event) {
 void BrowserMachine::present(const machine::FrameView& frame) {
   const common::RowSpans spans = redraw_rows_.next(frame);
   for (int i = 0; i < spans.count; ++i)
-    render_rgba_rows(frame, rgba_.data(), spans.span[i].top, spans.span[i].bottom);
+    render_rgba_rows(frame, rgba_.data(), spans.span[i].top, spans.span[i].bottom, look_);
   const int top = spans.count > 0 ? spans.span[0].top : 0;
   const int bottom = spans.count > 0 ? spans.span[spans.count - 1].bottom : 0;
   page::draw(rgba_.data(), top, bottom);

@@ -11,6 +11,7 @@
 
 #include "machine/machine.h"
 #include "machines/browser/capture_feed.h"
+#include "machines/browser/frame_pixels.h"
 #include "machines/common/auto_sensitivity.h"
 #include "machines/common/redraw_rows.h"
 
@@ -61,6 +62,7 @@ class BrowserMachine : public machine::Machine {
   uint64_t lost_at_us_ = 0;
   uint64_t silence_sent_ = 0;
   std::vector<uint8_t> rgba_;
+  PageLook look_;
   common::RedrawRows redraw_rows_;
   uint64_t frames_ = 0;
   bool auto_sensitivity_on_ = false;

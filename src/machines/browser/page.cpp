@@ -48,9 +48,11 @@ EM_JS(void, tm_report_frame, (double frame, double t_ms, const int* fields, cons
   }, HEAPU8.subarray(colours, colours + 48));
 });
 EM_JS(void, tm_program_ended, (int status), { Module.tormeldPage.ended(status); });
-EM_JS(int, tm_auto_sensitivity_asked, (), {
-  return new URLSearchParams(location.search).has("auto") ? 1 : 0;
+EM_JS(void, tm_url_settings, (int* out), {
+  const s = window.tormeld.url_settings;
+  HEAP32.set([s.mode, s.range, s.sensitivity, s.menu, s.auto ? 1 : 0], out >> 2);
 });
+EM_JS(int, tm_colour_zero, (), { return Module.tormeldPage.colourZero(); });
 // clang-format on
 
 namespace browser::page {
@@ -60,7 +62,16 @@ void store_settings() { tm_store_settings(); }
 double now_ms() { return tm_now_ms(); }
 void wait(double timeout_ms, std::size_t samples_wanted) { tm_wait(timeout_ms, double(samples_wanted)); }
 void wake() { tm_wake(); }
-bool auto_sensitivity_asked() { return tm_auto_sensitivity_asked() != 0; }
+UrlSettings url_settings() {
+  int v[5] = {};
+  tm_url_settings(v);
+  return UrlSettings{v[0], v[1], v[2],
+                     v[3] == 0   ? UrlSettings::Menu::as_saved
+                     : v[3] == 1 ? UrlSettings::Menu::hidden
+                                 : UrlSettings::Menu::shown,
+                     v[4] != 0};
+}
+int colour_zero() { return tm_colour_zero(); }
 
 bool open_microphone(std::string& error) {
   char reason[256] = {};

@@ -26,8 +26,18 @@ void wait(double timeout_ms, std::size_t samples_wanted);
 // Ends the current (or the next) wait early.
 void wake();
 
-// The page's address asks for automatic sensitivity (?auto).
-bool auto_sensitivity_asked();
+// Run settings from the page's address (page.js checks them; 0: not given).
+struct UrlSettings {
+  int mode = 0;         // 1..7
+  int range = 0;        // 1..5
+  int sensitivity = 0;  // 1..21
+  enum class Menu { as_saved, hidden, shown } menu = Menu::as_saved;
+  bool auto_sensitivity = false;  // ?auto or ?sensitivity=auto
+};
+UrlSettings url_settings();
+// How colour 0 is shown: -1 as it is, -2 transparent, else as 0xRRGGBB
+// (an overlay, which also shows no pointer).
+int colour_zero();
 
 // Starts the microphone; false with the reason when the browser refuses.
 bool open_microphone(std::string& error);

@@ -148,8 +148,24 @@ void AudioCapture::start_loss(uint64_t now_us) {
   retry_at_us_ = now_us + retry_interval_us;
 }
 
+bool AudioCapture::open_native(machine::AudioSink* sink, std::string& error) {
+  capture::Source mic, aux;
+  if (!capture::parse_source(choice_.mic.empty() ? "default" : choice_.mic, mic, error) ||
+      !capture::parse_source(choice_.aux_off       ? "none"
+                             : choice_.aux.empty() ? "default"
+                                                   : choice_.aux,
+                             aux, error))
+    return false;
+  native_ = std::make_unique<capture::PulseCapture>(
+      mic, aux, [sink](const int16_t* m, const int16_t* a, std::size_t n) { sink->deliver(m, a, n); });
+  if (native_->start(error)) return true;
+  native_.reset();
+  return false;
+}
+
 bool AudioCapture::open(machine::AudioSink* sink, std::string& error) {
   close();
+  if (choice_.native) return open_native(sink, error);
   if (stuck_) {
     error = "the audio system does not answer";
     return false;
@@ -175,6 +191,10 @@ bool AudioCapture::open(machine::AudioSink* sink, std::string& error) {
 }
 
 void AudioCapture::close() {
+  if (native_ != nullptr) {
+    native_->stop();
+    native_.reset();
+  }
   {
     std::lock_guard lock(shared_->mutex);
     shared_->live_sink = nullptr;
@@ -198,7 +218,7 @@ void AudioCapture::on_device_event(const SDL_AudioDeviceEvent& event) {
 }
 
 bool AudioCapture::maintain(uint64_t now_us) {
-  if (sink_ == nullptr) return false;
+  if (sink_ == nullptr || native_ != nullptr) return false;
   if (phase_ == Phase::opening && !worker_.busy()) {
     std::lock_guard lock(shared_->mutex);
     if (shared_->open_ok) {
@@ -246,6 +266,7 @@ bool AudioCapture::deliver_silence(uint64_t now_us) {
 }
 
 uint64_t AudioCapture::next_work_us() const {
+  if (native_ != nullptr) return shared_->clock() + retry_interval_us;  // deliveries wake the program
   if (sink_ == nullptr) return machine::forever;
   uint64_t next = machine::forever;
   if (phase_ == Phase::opening || phase_ == Phase::closing) next = shared_->clock() + job_poll_us;

@@ -9,6 +9,8 @@
 // seconds, or the device is removed, capture is taken as lost: SDL's audio is
 // restarted and the devices reopened about once a second until they answer,
 // and their samples take over again.
+// With CaptureChoice::native, the sound server's own client captures instead
+// (it delivers silence and reconnects by itself).
 // Call everything but the callbacks from the thread that runs the program.
 #pragma once
 
@@ -22,6 +24,7 @@
 #include <string>
 
 #include "machine/machine.h"
+#include "machines/capture/pulse_capture.h"
 #include "machines/common/input_joiner.h"
 #include "machines/desktop/audio_devices.h"
 #include "machines/desktop/audio_worker.h"
@@ -69,6 +72,9 @@ class AudioCapture {
   void start_loss(uint64_t now_us);
   bool deliver_silence(uint64_t now_us);
 
+  bool open_native(machine::AudioSink* sink, std::string& error);
+
+  std::unique_ptr<capture::PulseCapture> native_;  // with choice_.native: does all the work
   std::shared_ptr<Shared> shared_;
   AudioWorker worker_;
   CaptureChoice choice_;

@@ -15,6 +15,7 @@ struct CaptureChoice {
   std::string mic;
   std::string aux;
   bool aux_off = false;
+  bool native = false;  // the sound server's own client (machines/capture) instead of SDL
 };
 
 struct AudioDevices {

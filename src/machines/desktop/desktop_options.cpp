@@ -37,7 +37,7 @@ bool parse_desktop_options(const std::vector<std::string>& args, DesktopOptions&
       has_value = true;
     }
     const bool takes_value = name == "--mic" || name == "--aux" || name == "--scale" || name == "--dir" ||
-                             common::is_bars_option(name, true);
+                             name == "--audio" || common::is_bars_option(name, true);
     if (takes_value && !has_value) {
       if (i + 1 >= args.size()) {
         error = "option " + printable(name) + " needs a value";
@@ -66,6 +66,12 @@ bool parse_desktop_options(const std::vector<std::string>& args, DesktopOptions&
         return false;
       }
       options.dir = value;
+    } else if (name == "--audio") {
+      if (value != "sdl" && value != "native") {
+        error = "--audio takes sdl or native, not '" + printable(value) + "'";
+        return false;
+      }
+      options.audio = value;
     } else if (name == "--auto-sensitivity") {
       options.auto_sensitivity = true;
     } else if (name == "--scale") {
@@ -105,10 +111,12 @@ std::string desktop_usage() {
          "live in TORMELD.INI in the working directory unless --dir or --config-home\n"
          "names another folder.\n"
          "\n"
-         "  --list-devices      list the capture devices and output monitors, then exit\n"
-         "  --mic DEVICE        capture the Mic input from DEVICE (default: the default input)\n"
-         "  --aux DEVICE|none   capture the Aux input from DEVICE, or not at all\n"
-         "                      (default: the monitor of the default output)\n"
+         "  --list-devices      list the capture devices, output monitors and the\n"
+         "                      applications playing now, then exit\n"
+         "  --mic SOURCE        what the Mic input hears (default: the default input)\n"
+         "  --aux SOURCE        what the Aux input hears (default: the default output's monitor)\n"
+         "  --audio sdl|native  capture through SDL, or the sound server's own client\n"
+         "                      (default: native where a PulseAudio or PipeWire server answers)\n"
          "  --fullscreen        start fullscreen (F11 or Alt+Enter toggles)\n"
          "  --scale N           open the window at N times 640 x 480 (1 to 8)\n"
          "  --dir DIR           run in DIR (must exist): TORMELD.INI is read and written there\n"
@@ -120,7 +128,15 @@ std::string desktop_usage() {
          common::bars_usage(true) +
          "  --help              print this help\n"
          "\n"
-         "DEVICE is a name as --list-devices prints it. Exit status: the program's own;\n"
+         "SOURCE is one of:\n"
+         "  DEVICE              a device as --list-devices prints it (or the server's name)\n"
+         "  default             the input's default\n"
+         "  monitor             the monitor of the default output: all this computer plays\n"
+         "  none                nothing (silence)\n"
+         "  app:NAME            only the applications called NAME (name or program, any case),\n"
+         "                      followed as they start and stop; native capture only\n"
+         "e.g. only the music player: tormeld --aux app:player --mic none\n"
+         "Exit status: the program's own;\n"
          "2 for bad options, unknown devices or no window to show.\n";
 }
 

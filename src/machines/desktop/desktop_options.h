@@ -21,6 +21,7 @@ struct DesktopOptions {
   bool auto_sensitivity = false;
   CaptureChoice capture;
   common::BarsOptions bars;  // --bars-out, --bars, --bars-max, --delay
+  std::string audio;         // --audio: "sdl", "native", or empty (native where the server answers)
 };
 
 constexpr int max_scale = 8;

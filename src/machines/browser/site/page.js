@@ -1,12 +1,9 @@
-// The page around TORMELD: the canvas at a whole-number scale, "Click to
-// start", the end page, and what the program asks of the page (waits, the
+// The page around TORMELD: "Click to start", the end page, fullscreen, the
+// overlay mode, and what the program asks of the page (waits, the
 // picture, the microphone, the settings storage and its notice).
 // window.tormeld holds the latest frame report (the trace's field names) for
 // tests and embedding.
 "use strict";
-
-const SCREEN_W = 640;
-const SCREEN_H = 480;
 
 const tormeld = (window.tormeld = {
   state: "idle", // idle, starting, running, ended
@@ -28,26 +25,69 @@ const storageReason = document.getElementById("storage-reason");
 const storageReset = document.getElementById("storage-reset");
 const startCover = document.getElementById("start");
 const endCover = document.getElementById("ended");
+const query = new URLSearchParams(location.search);
 
-function fitCanvas() {
-  const stage = document.getElementById("stage");
-  const w = stage.clientWidth;
-  const h = stage.clientHeight;
-  const whole = Math.floor(Math.min(w / SCREEN_W, h / SCREEN_H));
-  const scale = whole >= 1 ? whole : Math.min(w / SCREEN_W, h / SCREEN_H);
-  canvas.style.width = `${SCREEN_W * scale}px`;
-  canvas.style.height = `${SCREEN_H * scale}px`;
-  tormeld.scale = scale;
+// Run settings from the address, as the command line's: ?mode=1..7,
+// ?range=1..5, ?sensitivity=1..21 or auto, ?menu=hidden (or shown), ?auto.
+// 0 where not given; a bad value is left out with one line on the console.
+function urlSettings() {
+  const settings = { mode: 0, range: 0, sensitivity: 0, menu: 0, auto: query.has("auto") };
+  const number = (name, low, high) => {
+    if (!query.has(name)) return 0;
+    const text = query.get(name);
+    const n = /^[0-9]+$/.test(text) ? Number(text) : NaN;
+    if (n >= low && n <= high) return n;
+    console.warn(`?${name}=${text}: not a number from ${low} to ${high}; ignored`);
+    return 0;
+  };
+  settings.mode = number("mode", 1, 7);
+  settings.range = number("range", 1, 5);
+  if (query.get("sensitivity") === "auto") settings.auto = true;
+  else settings.sensitivity = number("sensitivity", 1, 21);
+  if (query.has("menu")) {
+    const menu = { hidden: 1, shown: 2 }[query.get("menu")];
+    if (menu) settings.menu = menu;
+    else console.warn(`?menu=${query.get("menu")}: not hidden or shown; ignored`);
+  }
+  return settings;
 }
-window.addEventListener("resize", fitCanvas);
-fitCanvas();
+tormeld.url_settings = urlSettings();
+
+// Overlay (a streaming program's browser source): no margins or controls,
+// colour 0 transparent or the ?key=RRGGBB colour, ?crop=graph without the
+// menu bar's rows.
+const overlay = query.has("overlay") || typeof window.obsstudio !== "undefined";
+const keyColour = /^[0-9a-fA-F]{6}$/.test(query.get("key") || "") ? parseInt(query.get("key"), 16) : -1;
+tormeld.overlay = overlay;
+if (overlay) document.documentElement.classList.add("overlay");
+// A keyed page is the key colour around the picture too.
+if (overlay && keyColour >= 0) document.documentElement.style.background = `#${query.get("key")}`;
+const display = (window.tormeldDisplay = new TormeldDisplay(canvas, document.getElementById("stage"), {
+  transparent: overlay && keyColour < 0,
+  cropTop: overlay && query.get("crop") === "graph" ? 80 : 0,
+}));
+
+// The page's own key: Z (F, the usual one, sets the bar colour in the program).
+const FULLSCREEN_KEY = "z";
+function toggleFullscreen() {
+  display.toggleFullscreen().catch((e) => console.warn("fullscreen:", e.message || e));
+}
+window.addEventListener(
+  "keydown",
+  (e) => {
+    if (e.key.toLowerCase() !== FULLSCREEN_KEY || e.ctrlKey || e.altKey || e.metaKey) return;
+    e.preventDefault();
+    e.stopImmediatePropagation(); // not the program's
+    toggleFullscreen();
+  },
+  true,
+);
+document.getElementById("fullscreen").addEventListener("click", toggleFullscreen);
 // The right button belongs to the program (the menu bar).
 canvas.addEventListener("contextmenu", (e) => e.preventDefault());
 
 class TormeldPage {
   constructor(context) {
-    this.context2d = canvas.getContext("2d", { alpha: false, desynchronized: true });
-    this.image = new ImageData(SCREEN_W, SCREEN_H);
     this.microphone = new TormeldMicrophone(context);
     this.microphone.onAudio = () => this.audioArrived();
     this.microphone.onLost = () => this.wake();
@@ -147,18 +187,20 @@ class TormeldPage {
   // rows: RGBA bytes of canvas rows top .. bottom - 1.
   draw(rows, top, bottom) {
     const begin = performance.now();
-    if (bottom > top) {
-      this.image.data.set(rows, top * 640 * 4);
-      this.context2d.putImageData(this.image, 0, 0, 0, top, 640, bottom - top);
-    }
+    display.draw(rows, top, bottom);
     tormeld.draw_ms += performance.now() - begin;
     tormeld.presents++;
     if (tormeld.first_present_ms === null) tormeld.first_present_ms = performance.now();
   }
 
   canvasBox() {
-    const r = canvas.getBoundingClientRect();
-    return { left: r.left, top: r.top, width: r.width, height: r.height };
+    return display.screenBox();
+  }
+
+  // How colour 0 is shown: -1 as it is, -2 transparent, else as 0xRRGGBB.
+  colourZero() {
+    if (!overlay) return -1;
+    return keyColour >= 0 ? keyColour : -2;
   }
 
   // colours: the 16 colours shown, 6-bit red, green, blue each.
@@ -184,7 +226,7 @@ class TormeldPage {
 function newAudioContext() {
   const Context = window.AudioContext || window.webkitAudioContext;
   if (!Context) return null;
-  const asked = Number(new URLSearchParams(location.search).get("rate")) || 22050;
+  const asked = Number(query.get("rate")) || 22050;
   try {
     return new Context({ sampleRate: asked });
   } catch (e) {
@@ -192,7 +234,8 @@ function newAudioContext() {
   }
 }
 
-async function startTormeld() {
+// context: an audio context already running, else made here (from a click).
+async function startTormeld(context) {
   if (tormeld.state === "starting" || tormeld.state === "running") return;
   startCover.hidden = true;
   endCover.hidden = true;
@@ -200,10 +243,13 @@ async function startTormeld() {
     first_present_ms: null, first_frame_ms: null });
   tormeld.start_ms = performance.now();
   // Audio may start only from a user's gesture: this click.
-  const page = new TormeldPage(newAudioContext());
+  const page = new TormeldPage(context instanceof BaseAudioContext ? context : newAudioContext());
   const line = (text) => {
     tormeld.console.push(text);
     console.log(text);
+    // Nobody can answer a message's key wait in a browser source: the page does.
+    if (overlay && tormeld.frame === 0)
+      setTimeout(() => window.dispatchEvent(new KeyboardEvent("keydown", { key: "x" })), 100);
   };
   try {
     await createTormeld({ tormeldPage: page, canvas, print: line, printErr: line });
@@ -214,5 +260,17 @@ async function startTormeld() {
   }
 }
 
-startCover.addEventListener("click", startTormeld);
-document.getElementById("again").addEventListener("click", startTormeld);
+startCover.addEventListener("click", () => startTormeld());
+document.getElementById("again").addEventListener("click", () => startTormeld());
+
+// An overlay starts by itself where the browser lets audio start without a
+// gesture (a browser source does); elsewhere it waits for the click as usual.
+async function startWithoutClick() {
+  const context = newAudioContext();
+  if (!context) return;
+  const timeout = new Promise((resolve) => setTimeout(resolve, 500));
+  await Promise.race([context.resume(), timeout]);
+  if (context.state === "running" && tormeld.state === "idle") startTormeld(context);
+  else context.close();
+}
+if (overlay) window.addEventListener("load", startWithoutClick);
