@@ -11,6 +11,8 @@ namespace serve {
 
 class ServeMachine : public machine::Machine {
  public:
+  static constexpr uint64_t page_refresh_us = 1'000'000 / 60;
+
   // `bar_count` and `bars_max` as --bars and --bars-max give them.
   ServeMachine(machine::Machine& inner, LiveServer& server, int bar_count, int bars_max);
 
@@ -20,7 +22,12 @@ class ServeMachine : public machine::Machine {
   bool poll_event(machine::Event& event) override { return inner_.poll_event(event); }
   bool keys_possible() override { return inner_.keys_possible(); }
   void present(const machine::FrameView& frame) override;
-  uint64_t refresh_interval_us() override { return inner_.refresh_interval_us(); }
+  // A machine that shows nothing itself (a headless run) is still presented to
+  // for the pages, as often as a window would be.
+  uint64_t refresh_interval_us() override {
+    const uint64_t inner = inner_.refresh_interval_us();
+    return inner != 0 ? inner : page_refresh_us;
+  }
   std::string_view wait_prompt() override { return inner_.wait_prompt(); }
   bool open_capture(machine::AudioSink* sink, std::string& error) override {
     return inner_.open_capture(sink, error);
