@@ -90,46 +90,57 @@ def differing(a, b):
 
 
 def group_mirror(args, work):
-    # Silence: after the title the screen stands still, so the shots at frames
-    # 100 and 170 are the picture the page shows in between.
+    # Silence: after the title the bars' base rows alternate between two
+    # pictures, one each frame, so the shots at frames 100 and 101 are the two
+    # the page can show (170 and 171 prove they repeat).
     wav = os.path.join(work, "quiet.wav")
-    silence(wav, 30)
-    sim = Sim(args.sim, work, "--mic", wav, "--frames", "400", "--shot", "100:a.png", "--shot", "170:b.png")
+    silence(wav, 60)  # the run outlasts every page below
+    sim = Sim(args.sim, work, "--mic", wav, "--frames", "2000", *[a for n in (100, 101, 170, 171)
+                                                                  for a in ("--shot", f"{n}:s{n}.png")])
     try:
         b = cdp.Browser(os.path.join(work, "profile"), width=1400, height=1000, microphone=False)
         try:
             sim.wait_frame(100)
             b.navigate(sim.url + "/")
             b.wait_for("window.tormeld.pictures > 0", timeout=15)
-            sim.wait_frame(170)
-            a, later = shot_rows(os.path.join(work, "a.png")), shot_rows(os.path.join(work, "b.png"))
-            check(differing(a, later) == 0, "the screen still changes in silence: no fixed picture to compare")
+            sim.wait_frame(171)
+            shots = {n: shot_rows(os.path.join(work, f"s{n}.png")) for n in (100, 101, 170, 171)}
+            check(differing(shots[100], shots[170]) == 0 and differing(shots[101], shots[171]) == 0,
+                  "the screen does not repeat every other frame in silence: no fixed pictures to compare")
+            pictures = (shots[100], shots[101])
             check(b.evaluate("window.tormeld.scale") == 2, "the page did not choose 2x in 1400x1000")
             width, height, rows = canvas_rows(b)
             check((width, height) == (640, 480), f"the canvas is {width}x{height}")
-            check(differing(rows, a) == 0, f"{differing(rows, a)} canvas pixels differ from the shot")
+            off = min(differing(rows, p) for p in pictures)
+            check(off == 0, f"{off} canvas pixels differ from the nearer of the two shots")
+
             # Shown at 2x: every screen pixel a 2x2 block of its colour.
             shown = png.read_png(b.screenshot({"x": 60, "y": 20, "width": 1280, "height": 960}))[2]
-            strays = sum(1 for y in range(0, 960, 7) for x in range(0, 1280, 5)
-                         if tuple(shown[y][x][:3]) != tuple(a[y // 2][x // 2][:3]))
+            strays = min(sum(1 for y in range(0, 960, 7) for x in range(0, 1280, 5)
+                             if tuple(shown[y][x][:3]) != tuple(p[y // 2][x // 2][:3])) for p in pictures)
             check(strays == 0, f"{strays} sampled pixels at 2x differ from the shot")
             print("mirror: canvas equals the shot pixel for pixel; 2x shows whole pixels")
 
             # Overlay over a green page background: colour 0 lets it through.
             b.call("Emulation.setDefaultBackgroundColorOverride", color={"r": 0, "g": 255, "b": 0, "a": 1})
-            background = tuple(a[479][639][:3])  # colour 0 at the bottom-right corner
+            background = tuple(pictures[0][479][639][:3])  # colour 0 at the bottom-right corner
             for query, top, zero in (("", 0, (0, 255, 0)), ("?crop=graph", 80, (0, 255, 0)),
                                      ("?crop=graph&key=ff00ff", 80, (255, 0, 255))):
                 b.navigate(sim.url + "/overlay" + query + ("&" if query else "?") + "scale=1")
                 b.wait_for("window.tormeld.pictures > 0", timeout=15)
                 shown = png.read_png(b.screenshot({"x": 0, "y": 0, "width": 640, "height": 480 - top}))[2]
-                strays = 0
-                for y in range(0, 480 - top):
-                    for x in range(0, 640, 3):
-                        want = tuple(a[y + top][x][:3])
-                        if want == background:
-                            want = zero
-                        strays += tuple(shown[y][x][:3]) != want
+
+                def wrong(picture):
+                    n = 0
+                    for y in range(0, 480 - top):
+                        for x in range(0, 640, 3):
+                            want = tuple(picture[y + top][x][:3])
+                            if want == background:
+                                want = zero
+                            n += tuple(shown[y][x][:3]) != want
+                    return n
+
+                strays = min(wrong(p) for p in pictures)
                 check(strays == 0, f"/overlay{query}: {strays} pixels wrong over the green background")
                 check(b.evaluate("document.documentElement.scrollHeight <= innerHeight"), "the overlay scrolls")
                 print(f"/overlay{query or ''}: colour 0 shows {zero}, rows from {top}")
