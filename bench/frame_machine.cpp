@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "core/program.h"
-#include "machines/sim/demo_signal.h"
+#include "machines/sources/demo_signal.h"
 #include "pc/graphics.h"
 #include "pc/mousedrv.h"
 #include "pc/runtime.h"
@@ -15,7 +15,7 @@
 
 namespace bench {
 
-FrameMachine::FrameMachine() : music_(sim::render_demo_loop()) {}
+FrameMachine::FrameMachine() : music_(sources::render_demo_loop()) {}
 
 void FrameMachine::wait_until(uint64_t deadline_us) {
   std::size_t needed = sink_ != nullptr ? sink_->samples_to_block_end() : 0;
@@ -31,7 +31,7 @@ void FrameMachine::wait_until(uint64_t deadline_us) {
     samples_delivered_ += n;
     needed -= n;
   }
-  now_us_ = (samples_delivered_ * 1000000 + sim::sample_rate - 1) / sim::sample_rate;
+  now_us_ = (samples_delivered_ * 1000000 + sources::sample_rate - 1) / sources::sample_rate;
 }
 
 bool FrameMachine::open_capture(machine::AudioSink* sink, std::string&) {

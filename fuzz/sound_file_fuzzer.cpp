@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "machines/sim/sound_file.h"
+#include "machines/sources/sound_file.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   std::string error;
-  auto source = sim::open_sound_file(path, error);
+  auto source = sources::open_sound_file(path, error);
   if (!source) {
     if (error.empty() || error.find('\n') != std::string::npos) std::abort();
     return 0;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "machines/sim/audio_source.h"
+#include "machines/sources/audio_source.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   if (!names_a_generator(text)) return 0;
   std::string error;
-  auto source = sim::make_source(text, error);
+  auto source = sources::make_source(text, error);
   if (!source) {
     if (error.empty() || error.size() > 500) std::abort();
     for (char c : error)

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "machines/sim/sound_file.h"
+#include "machines/sources/sound_file.h"
 #include "machines/sim/spooled_file.h"
 
 namespace {
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (size > limit || slurp(spooled->path()) != std::string(reinterpret_cast<const char*>(data), size))
     std::abort();
-  auto source = sim::open_sound_file(spooled->path(), "in", error);
+  auto source = sources::open_sound_file(spooled->path(), "in", error);
   if (!source) {
     if (error.empty() || error.find('\n') != std::string::npos) std::abort();
     return 0;

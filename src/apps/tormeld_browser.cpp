@@ -3,22 +3,33 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "core/program.h"
 #include "machines/browser/browser_machine.h"
 #include "machines/browser/page.h"
 #include "pc/present.h"
 #include "pc/programs.h"
+#include "pc/run_settings.h"
 #include "pc/runtime.h"
 
 namespace {
 constexpr const char* settings_folder = "/home/tormeld";
 constexpr const char* data_folder = "/data";
 
-// The address's run settings onto this run. Mode, range, sensitivity and the
-// menu bar are read but not yet applied: they go to the program's run settings
-// once the stand-in PC takes them, as the command line's do.
+// The address's run settings onto this run, as tormeld-sim's command line
+// gives them: laid over TORMELD.INI for this run, never written back.
 void apply_url_settings(const browser::page::UrlSettings& settings, browser::BrowserMachine& machine) {
+  std::vector<std::string> lines;
+  auto add = [&lines](const char* key, int value) {
+    if (value != 0) lines.push_back(std::string(key) + ": " + std::to_string(value));
+  };
+  add("Graph type", settings.mode);
+  add("Scale", settings.sensitivity);
+  add("Spectrum range", settings.range);
+  pc::set_run_settings(std::move(lines));
+  machine.set_hide_menu(settings.menu == browser::page::UrlSettings::Menu::hidden);
   machine.set_auto_sensitivity(settings.auto_sensitivity);
 }
 }  // namespace

@@ -25,11 +25,13 @@
 #include "machines/sim/options.h"
 #include "machines/sim/run_setup.h"
 #include "machines/sim/sim_machine.h"
+#include "machines/sim/video_each.h"
 #include "pc/graphics.h"
 #include "pc/memory.h"
 #include "pc/mousedrv.h"
 #include "pc/pclog.h"
 #include "pc/programs.h"
+#include "pc/run_settings.h"
 #include "pc/runtime.h"
 #include "pc/soundkit.h"
 
@@ -37,7 +39,7 @@
 #include <SDL.h>
 #endif
 #ifdef TORMELD_SIM_VIDEO
-#include "machines/sim/video/video_recorder.h"
+#include "machines/sim/video_module.h"
 #endif
 
 namespace {
@@ -163,6 +165,7 @@ void configure_pc(const sim::Options& options) {
   if (options.alloc_fail > 0) pc::fail_allocation(options.alloc_fail);
   if (options.graphics_fail) pc::fail_next_initgraph(grNotDetected);
   pc::set_program_dirs(common::program_folders());
+  pc::set_run_settings(sim::settings_lines(options.run));
 }
 
 }  // namespace
@@ -180,15 +183,29 @@ int main(int argc, char** argv) {
     std::fputs(serve::with_serve_usage(sim::usage_text()).c_str(), stdout);
     return 0;
   }
+  if (!options.video_each.empty()) {
+#ifdef TORMELD_SIM_VIDEO
+    if (!sim::check_video_each(options, error)) return usage_error(error);
+    return sim::run_video_each(options);
+#else
+    return usage_error("--video is not available in this build");
+#endif
+  }
 #ifndef TORMELD_SIM_WINDOW
   if (options.window) return usage_error("--window is not available in this build");
 #endif
   sim::PreparedRun run;
   if (!sim::prepare_run(options, std::filesystem::current_path(), run, error)) return usage_error(error);
 #ifdef TORMELD_SIM_VIDEO
-  sim::VideoPlan video_plan;
-  if (!sim::prepare_video(options, std::filesystem::current_path(), run, video_plan, error))
-    return usage_error(error);
+  // Loaded only for a video: other runs load no FFmpeg library.
+  const sim::VideoModule* video = nullptr;
+  std::unique_ptr<sim::VideoJob, void (*)(sim::VideoJob*)> video_job(nullptr, [](sim::VideoJob*) {});
+  if (!options.video.file.empty() || options.video.any_setting) {
+    video = sim::load_video_module(TORMELD_SIM_VIDEO_DIR, error);
+    if (video == nullptr) return usage_error(error);
+    video_job = {video->prepare(options, std::filesystem::current_path(), run, error), video->destroy};
+    if (!video_job) return usage_error(error);
+  }
 #else
   if (!options.video.file.empty() || options.video.any_setting)
     return usage_error("--video is not available in this build");
@@ -214,11 +231,9 @@ int main(int argc, char** argv) {
   if (!run.working_dir.empty() && chdir(run.working_dir.c_str()) != 0)
     return usage_error("--dir '" + options.dir + "': " + std::strerror(errno));
 #ifdef TORMELD_SIM_VIDEO
-  std::unique_ptr<sim::VideoRecorder> recorder;
-  if (!video_plan.path.empty()) {
-    recorder = sim::VideoRecorder::open(video_plan, error);
-    if (!recorder) return usage_error(error);
-    run.setup.recorder = recorder.get();
+  if (video_job) {
+    if (!video->open(video_job.get(), error)) return usage_error(error);
+    run.setup.recorder = video->recorder(video_job.get());
   }
 #endif
   Output trace, pclog;
@@ -226,7 +241,7 @@ int main(int argc, char** argv) {
     trace.discard();
     pclog.discard();
 #ifdef TORMELD_SIM_VIDEO
-    if (recorder) recorder->abandon();
+    if (video_job) video->abandon(video_job.get());
 #endif
     return usage_error(error);
   }
@@ -235,7 +250,7 @@ int main(int argc, char** argv) {
     trace.discard();
     pclog.discard();
 #ifdef TORMELD_SIM_VIDEO
-    if (recorder) recorder->abandon();
+    if (video_job) video->abandon(video_job.get());
 #endif
     return usage_error(error);
   }
@@ -272,7 +287,7 @@ int main(int argc, char** argv) {
 
   bool written = sim_machine.outputs_ok();
 #ifdef TORMELD_SIM_VIDEO
-  if (recorder && !recorder->finish(error)) {
+  if (video_job && !video->finish(video_job.get(), error)) {
     std::fprintf(stderr, "tormeld-sim: %s\n", error.c_str());
     written = false;
   }

@@ -13,7 +13,7 @@ namespace {
 Machine* installed_machine = nullptr;
 uint64_t install_calls = 0;
 std::atomic<int> quit_requests{0};
-std::atomic<void (*)()> emergency_exit_hook{nullptr};
+std::atomic<void (*)()> emergency_exit_hooks[max_emergency_exit_hooks] = {};
 
 void on_signal(int) { request_quit(); }
 }  // namespace
@@ -34,7 +34,7 @@ bool installed() { return installed_machine != nullptr; }
 
 void request_quit() {
   if (quit_requests.fetch_add(1) >= 1) {
-    if (void (*hook)() = emergency_exit_hook.load()) hook();
+    run_emergency_exit_hooks();
     _exit(1);
   }
   if (installed_machine != nullptr) installed_machine->wake();
@@ -44,7 +44,25 @@ bool quit_requested() { return quit_requests.load() > 0; }
 
 void clear_quit_request() { quit_requests.store(0); }
 
-void set_emergency_exit_hook(void (*hook)()) { emergency_exit_hook.store(hook); }
+bool add_emergency_exit_hook(void (*hook)()) {
+  for (auto& slot : emergency_exit_hooks) {
+    void (*empty)() = nullptr;
+    if (slot.compare_exchange_strong(empty, hook)) return true;
+  }
+  return false;
+}
+
+void remove_emergency_exit_hook(void (*hook)()) {
+  for (int i = max_emergency_exit_hooks - 1; i >= 0; --i) {
+    void (*expected)() = hook;
+    if (emergency_exit_hooks[i].compare_exchange_strong(expected, nullptr)) return;
+  }
+}
+
+void run_emergency_exit_hooks() {
+  for (int i = max_emergency_exit_hooks - 1; i >= 0; --i)
+    if (void (*hook)() = emergency_exit_hooks[i].exchange(nullptr)) hook();
+}
 
 void install_signal_handlers() {
   struct sigaction action = {};

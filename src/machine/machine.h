@@ -1,5 +1,6 @@
 // The Machine: what the stand-in PC needs from the computer underneath.
-// Two machines implement it (desktop, simulated); tests add a scripted one.
+// The machines (src/machines: desktop, simulated, terminal, browser) implement
+// it; the tests add a scripted one and the contract suite a double of its own.
 //
 // The contract every machine keeps (tests/contract checks each rule):
 //  1. now_us() never goes back.
@@ -23,9 +24,10 @@
 //     waiting for ever. Once false it stays false.
 //  8. Capture delivers capture_rate samples a second: in step with now_us()
 //     on a virtual clock, from the audio device on a real one.
-//  9. A virtual-clock machine delivers no more at once than
+//  9. A machine that paces its own samples (a virtual clock, or real time
+//     from a generator or file) delivers no more at once than
 //     samples_to_block_end() asks for (when non-zero), so blocks complete at
-//     their own moment. A real-time machine may ignore it: the device decides
+//     their own moment. One fed by a device may ignore it: the device decides
 //     the chunk sizes and the kit's ring absorbs the rest.
 // 10. After close_capture() returns, no delivery is running or follows;
 //     closing twice, or without an open capture, is harmless.
@@ -169,8 +171,13 @@ void request_quit();
 bool quit_requested();
 void clear_quit_request();  // for tests
 void install_signal_handlers();
-// Run (async-signal-safe) just before a second quit request ends the process,
-// e.g. to give a terminal back its settings.
-void set_emergency_exit_hook(void (*hook)());
+// Hooks run (async-signal-safe, last added first) just before a second quit
+// request ends the process, or from a crash handler: each gives something
+// back, e.g. a terminal its settings. At most max_emergency_exit_hooks at once;
+// add answers false when full. Adding a hook twice runs it twice.
+constexpr int max_emergency_exit_hooks = 8;
+bool add_emergency_exit_hook(void (*hook)());
+void remove_emergency_exit_hook(void (*hook)());
+void run_emergency_exit_hooks();
 
 }  // namespace machine

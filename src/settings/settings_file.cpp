@@ -6,6 +6,7 @@
 #include "pc/console.h"
 #include "pc/regular_file.h"
 #include "pc/replace_file.h"
+#include "settings/run_settings.h"
 #include "settings/setting_keys.h"
 #include "settings/settings_text.h"
 
@@ -43,15 +44,15 @@ void load_from_file() {
     read = read_settings(file);
     std::fclose(file);
   }
-  if (!read) {
+  if (!read)
     use_defaults();
-    return;
-  }
-  preset_band_table();
+  else
+    preset_band_table();
+  apply_run_settings();
 }
 
 void save_to_file() {
-  if (pc::replace_file(file_name, format_settings())) return;
+  if (pc::replace_file(file_name, format_settings_for_file())) return;
   con_printf("Error opening output file: %s\n", file_name);
   getch();
 }

@@ -369,6 +369,9 @@ def group_overlay(args, work, site):
                 check(settings == {"mode": 3, "range": 2, "sensitivity": 0, "menu": 1, "auto": False},
                       f"{what}: the address's settings read as {settings}")
             run.frames_after(10)
+            if "mode=" in query:
+                shown = (run.value("mode"), run.value("bar_range"), run.value("menu"))
+                check(shown == (3, 2, 0), f"{what}: mode, range and menu bar are {shown}, not (3, 2, 0)")
             layout = json.loads(b.evaluate("""JSON.stringify((() => { const r = document.getElementById('canvas')
                 .getBoundingClientRect(); const e = document.documentElement;
                 return {box: [r.left, r.top, r.width, r.height], scroll: [e.scrollWidth, e.scrollHeight],

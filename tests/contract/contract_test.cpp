@@ -1,6 +1,7 @@
-// The Machine contract (machine/machine.h), rule by rule, over every machine:
-// the simulated PC, the desktop machine on SDL's offscreen video and dummy
-// audio, and the scripted machine of the tests.
+// The Machine contract (machine/machine.h), rule by rule, over every machine
+// built (contract/machines.h): the simulated PC, the desktop machine on SDL's
+// offscreen video and dummy audio, the terminal machine, the scripted machine
+// of the tests and the suite's own double.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,59 +21,8 @@ using machine::forever;
 using machine::Machine;
 
 constexpr uint64_t long_wait_us = 10'000'000;
-constexpr std::size_t block_samples = 512;
-
-// A kit stand-in: `blocks` blocks of block_samples queued one after another,
-// a wake per completed block, as the sound kit does.
-class BlockSink : public machine::AudioSink {
- public:
-  BlockSink(Machine& m, int blocks) : machine_(m), blocks_left_(blocks) {}
-
-  void deliver(const int16_t*, const int16_t*, std::size_t n) override {
-    bool completed = false;
-    {
-      std::lock_guard lock(mutex_);
-      received_ += n;
-      if (blocks_left_ == 0) return;
-      if (n > block_samples - filled_) crossed_ = true;
-      filled_ += n;
-      while (blocks_left_ > 0 && filled_ >= block_samples) {
-        filled_ -= block_samples;
-        --blocks_left_;
-        ++completed_;
-        completed = true;
-      }
-      if (blocks_left_ == 0) filled_ = 0;
-    }
-    if (completed) machine_.wake();
-  }
-  std::size_t samples_to_block_end() const override {
-    std::lock_guard lock(mutex_);
-    return blocks_left_ > 0 ? block_samples - filled_ : 0;
-  }
-
-  std::size_t received() const {
-    std::lock_guard lock(mutex_);
-    return received_;
-  }
-  int completed() const {
-    std::lock_guard lock(mutex_);
-    return completed_;
-  }
-  bool crossed_a_block_end() const {
-    std::lock_guard lock(mutex_);
-    return crossed_;
-  }
-
- private:
-  Machine& machine_;
-  mutable std::mutex mutex_;  // deliveries may come from the machine's audio thread
-  int blocks_left_;
-  std::size_t filled_ = 0;
-  std::size_t received_ = 0;
-  int completed_ = 0;
-  bool crossed_ = false;
-};
+using contract::block_samples;
+using contract::BlockSink;
 
 template <typename Kind>
 class MachineContract : public testing::Test {
@@ -148,6 +98,11 @@ TYPED_TEST(MachineContract, WaitWithNothingPendingReachesItsDeadline) {
   EXPECT_FALSE(machine::quit_requested());
 }
 
+TYPED_TEST(MachineContract, ALongWaitSleeps) {
+  EXPECT_TRUE(
+      contract::waits_without_busy_waiting(*this->m, {TypeParam::virtual_clock, TypeParam::paced_capture}));
+}
+
 // Rule 3: a wake before the wait, from the waiting thread, another thread and
 // a signal handler.
 Machine* signal_target = nullptr;
@@ -196,29 +151,26 @@ TYPED_TEST(MachineContract, WakeDuringAWaitEndsIt) {
 // one sample short.
 TYPED_TEST(MachineContract, AWaitForABlockEndsWithTheBlockComplete) {
   if (!TypeParam::delivers_audio) GTEST_SKIP() << "capture is delivered by the test";
+  if (TypeParam::paced_capture) {
+    EXPECT_TRUE(contract::block_waits_end_with_the_block_complete(
+        *this->m, {TypeParam::virtual_clock, TypeParam::paced_capture}));
+    return;
+  }
+  // The device decides when samples come: the completed block must end the wait.
   std::string error;
   ASSERT_TRUE(this->open_capture(1, error)) << error;
   BlockSink& sink = *this->sink;
-  uint64_t start = this->m->now_us();
-  if (TypeParam::virtual_clock) {
-    this->m->wait_until(forever);
-    EXPECT_EQ(sink.completed(), 1);
-    EXPECT_EQ(this->m->now_us() - start,
-              (block_samples * 1'000'000 + machine::capture_rate - 1) / machine::capture_rate);
-  } else {
-    uint64_t deadline = start + long_wait_us;
-    while (sink.completed() == 0 && this->m->now_us() < deadline) this->m->wait_until(deadline);
-    EXPECT_EQ(sink.completed(), 1);
-    EXPECT_LT(this->m->now_us(), deadline) << "the completed block did not end the wait";
-  }
+  uint64_t deadline = this->m->now_us() + long_wait_us;
+  while (sink.completed() == 0 && this->m->now_us() < deadline) this->m->wait_until(deadline);
+  EXPECT_EQ(sink.completed(), 1);
+  EXPECT_LT(this->m->now_us(), deadline) << "the completed block did not end the wait";
   EXPECT_FALSE(machine::quit_requested());
 }
 
-// Rule 5.
+// Rule 5, in a child process: a machine that hangs fails the test.
 TYPED_TEST(MachineContract, AWaitNothingCanEndRequestsQuit) {
   ASSERT_FALSE(this->m->keys_possible());
-  this->m->wait_until(forever);
-  EXPECT_TRUE(machine::quit_requested());
+  EXPECT_TRUE(contract::a_wait_nothing_can_end_requests_quit(*this->m));
 }
 
 // Rule 6: a second request from the machine would end this test's process.
@@ -259,24 +211,15 @@ TYPED_TEST(MachineContract, AScriptedKeyIsPossibleUntilItIsRead) {
 // Rule 8.
 TYPED_TEST(MachineContract, CaptureDeliversCaptureRateSamplesASecond) {
   if (!TypeParam::delivers_audio) GTEST_SKIP() << "capture is delivered by the test";
-  std::string error;
-  ASSERT_TRUE(this->open_capture(0, error)) << error;
-  BlockSink& sink = *this->sink;
-  if (TypeParam::virtual_clock) {
-    this->m->wait_until(this->m->now_us() + 1'000'000);
-    EXPECT_EQ(sink.received(), static_cast<std::size_t>(machine::capture_rate));
-    return;
-  }
-  // A device's chunks and start-up make the count coarse: within a factor of two.
-  this->wait_for(1'000'000, [] { return false; });
-  EXPECT_GT(sink.received(), static_cast<std::size_t>(machine::capture_rate / 2));
-  EXPECT_LT(sink.received(), static_cast<std::size_t>(machine::capture_rate * 2));
+  EXPECT_TRUE(
+      contract::captures_at_the_capture_rate(*this->m, {TypeParam::virtual_clock, TypeParam::paced_capture}));
 }
 
 // Rule 9.
 TYPED_TEST(MachineContract, VirtualDeliveriesStopAtEachBlockEnd) {
   if (!TypeParam::delivers_audio) GTEST_SKIP() << "capture is delivered by the test";
-  if (!TypeParam::virtual_clock) GTEST_SKIP() << "a real-time machine may ignore samples_to_block_end()";
+  if (!TypeParam::paced_capture)
+    GTEST_SKIP() << "the device decides the chunks: samples_to_block_end() may be ignored";
   std::string error;
   ASSERT_TRUE(this->open_capture(3, error)) << error;
   BlockSink& sink = *this->sink;
@@ -299,6 +242,20 @@ TYPED_TEST(MachineContract, NoDeliveryAfterCloseCapture) {
   std::size_t at_close = sink.received();
   for (int i = 0; i < 5; ++i) this->m->wait_until(this->m->now_us() + 20'000);
   EXPECT_EQ(sink.received(), at_close);
+}
+
+// FrameView: after any run of screen changes the machine shows the frame.
+TYPED_TEST(MachineContract, ThePictureIsTheFrameAfterEveryChange) {
+  Machine& m = *this->m;
+  std::vector<uint32_t> rgb;
+  std::string why;
+  machine::FrameView none;
+  if (m.refresh_interval_us() == 0) GTEST_SKIP() << "headless: nothing is presented";
+  if (!TypeParam::picture(m, none, rgb, why)) GTEST_SKIP() << why;
+  EXPECT_TRUE(contract::the_picture_is_the_frame(
+      m, [&m](const machine::FrameView& last, std::vector<uint32_t>& out, std::string& reason) {
+        return TypeParam::picture(m, last, out, reason);
+      }));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "machines/common/dos_keys.h"
-#include "machines/desktop/terminal_keys.h"
+#include "machines/common/terminal_keys.h"
 #include "machines/desktop/window.h"
 
 namespace {
@@ -89,7 +89,7 @@ TEST(DecodeTerminalBytes, CharactersControlsAndEscapeSequences) {
   for (const auto& c : cases) {
     std::string shown;
     for (char ch : c.bytes) shown += ch == 27 ? std::string("ESC") : std::string(1, ch);
-    EXPECT_EQ(desktop::decode_terminal_bytes(c.bytes), c.codes) << shown;
+    EXPECT_EQ(common::decode_terminal_bytes(c.bytes), c.codes) << shown;
   }
 }
 
@@ -124,7 +124,7 @@ TEST_F(Pty, RawWhileActiveRestoredAfter) {
   termios before = mode();
   ASSERT_TRUE(before.c_lflag & ICANON);
   {
-    desktop::TerminalKeys keys;
+    common::TerminalKeys keys;
     ASSERT_TRUE(keys.start(slave));
     termios raw = mode();
     EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO));
@@ -146,7 +146,7 @@ TEST_F(Pty, RawWhileActiveRestoredAfter) {
 TEST(TerminalKeys, NotATerminalIsLeftAlone) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  desktop::TerminalKeys keys;
+  common::TerminalKeys keys;
   EXPECT_FALSE(keys.start(fds[0]));
   EXPECT_FALSE(keys.active());
   close(fds[0]);

@@ -49,8 +49,8 @@ TEST(ManPages, NameEveryOptionTheHelpPrints) {
     const char* executable;
     const char* page;
   };
-  for (const Program& p :
-       {Program{"tormeld-sim", "packaging/tormeld-sim.1"}, Program{"tormeld", "tormeld.1"}}) {
+  for (const Program& p : {Program{"tormeld-sim", "packaging/tormeld-sim.1"}, Program{"tormeld", "tormeld.1"},
+                           Program{"tormeld-term", "packaging/tormeld-term.1"}}) {
     SCOPED_TRACE(p.executable);
     const fs::path exe = fs::path(TORMELD_BUILD_DIR) / p.executable;
     if (!fs::exists(exe)) continue;  // a build without the desktop program

@@ -11,7 +11,7 @@ namespace {
 using machine::forever;
 
 // Sample k of the capture is the number k (mod 2^15).
-class CountingSource : public sim::AudioSource {
+class CountingSource : public sources::AudioSource {
  public:
   explicit CountingSource(int offset = 0) : offset_(offset) {}
   void render(uint64_t first, int16_t* out, std::size_t n) override {

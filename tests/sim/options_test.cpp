@@ -57,6 +57,18 @@ TEST(Options, DefaultsAndValues) {
   EXPECT_TRUE(parse({"--help"}).help);
 }
 
+TEST(Options, TimesAreSecondsOrMinutesAndSeconds) {
+  const std::pair<const char*, double> good[] = {{"75", 75},       {"1.5", 1.5},    {"1:15", 75},
+                                                 {"1:15.5", 75.5}, {"0:00:30", 30}, {"90:00", 5400}};
+  for (auto [text, seconds] : good) {
+    auto t = sim::parse_time(text);
+    ASSERT_TRUE(t) << text;
+    EXPECT_DOUBLE_EQ(*t, seconds) << text;
+  }
+  for (const char* bad : {"", "-1", "1:60", "1:", ":5", "1e3", "a", "1:2:3:4", "1:-5", "nan", "0:61.0"})
+    EXPECT_FALSE(sim::parse_time(bad)) << bad;
+}
+
 struct BadArgs {
   std::vector<std::string> args;
   const char* reason;

@@ -11,15 +11,15 @@
 #include <limits>
 #include <vector>
 
-#include "machines/sim/audio_source.h"
-#include "machines/sim/sound_file.h"
+#include "machines/sources/audio_source.h"
+#include "machines/sources/sound_file.h"
 #include "support/sim_run.h"
 
 namespace {
 
 using testing_support::ScratchDir;
 
-std::vector<int16_t> render(sim::AudioSource& source, std::size_t n, uint64_t first = 0) {
+std::vector<int16_t> render(sources::AudioSource& source, std::size_t n, uint64_t first = 0) {
   std::vector<int16_t> out(n);
   source.render(first, out.data(), n);
   return out;
@@ -68,7 +68,7 @@ TEST(SoundFileLimits, AHeaderClaimingBillionsOfSamplesReadsWhatIsThere) {
     sf_close(check);
 
     std::string error;
-    auto source = sim::open_sound_file(path, error);
+    auto source = sources::open_sound_file(path, error);
     ASSERT_NE(source, nullptr) << error;
     const std::size_t expected = rate == 22050 ? written.size() : written.size() / 2;
     std::vector<int16_t> got = render(*source, expected + 5000);
@@ -86,9 +86,9 @@ TEST(SoundFileLimits, ReadsAtAnyPositionMatchTheWholeFile) {
   write_flac(path, 32000, ramp(50000));
   std::vector<int16_t> whole;
   std::string error;
-  ASSERT_TRUE(sim::read_sound_file(path, whole, error)) << error;
+  ASSERT_TRUE(sources::read_sound_file(path, whole, error)) << error;
   ASSERT_GT(whole.size(), 30000u);
-  auto source = sim::open_sound_file(path, error);
+  auto source = sources::open_sound_file(path, error);
   ASSERT_NE(source, nullptr) << error;
   for (uint64_t first : {0u, 1000u, 25000u, 700u, 34000u}) {
     std::vector<int16_t> piece = render(*source, 512, first);
@@ -114,10 +114,10 @@ TEST(SoundFileLimits, SamplesThatAreNotNumbersReadAsSilence) {
   sf_close(file);
   std::vector<int16_t> read;
   std::string error;
-  ASSERT_TRUE(sim::read_sound_file(path, read, error)) << error;
+  ASSERT_TRUE(sources::read_sound_file(path, read, error)) << error;
   EXPECT_EQ(read, (std::vector<int16_t>{16384, 0, 0, 0, -8192, 32767}));
-  EXPECT_EQ(sim::to_sample(std::nan("")), 0);
-  EXPECT_EQ(sim::to_sample(-HUGE_VAL), 0);
+  EXPECT_EQ(sources::to_sample(std::nan("")), 0);
+  EXPECT_EQ(sources::to_sample(-HUGE_VAL), 0);
 }
 
 #ifndef TORMELD_SANITIZED

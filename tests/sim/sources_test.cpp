@@ -8,9 +8,9 @@
 #include <numbers>
 #include <vector>
 
-#include "machines/sim/audio_source.h"
-#include "machines/sim/demo_signal.h"
-#include "machines/sim/sound_file.h"
+#include "machines/sources/audio_source.h"
+#include "machines/sources/demo_signal.h"
+#include "machines/sources/sound_file.h"
 #include "support/sim_run.h"
 
 namespace {
@@ -30,15 +30,15 @@ void write_sound(const std::string& path, int rate, int channels, int format,
   sf_close(file);
 }
 
-std::vector<int16_t> render(sim::AudioSource& source, std::size_t n, uint64_t first = 0) {
+std::vector<int16_t> render(sources::AudioSource& source, std::size_t n, uint64_t first = 0) {
   std::vector<int16_t> out(n);
   source.render(first, out.data(), n);
   return out;
 }
 
-std::unique_ptr<sim::AudioSource> source(const std::string& text) {
+std::unique_ptr<sources::AudioSource> source(const std::string& text) {
   std::string error;
-  auto s = sim::make_source(text, error);
+  auto s = sources::make_source(text, error);
   EXPECT_NE(s, nullptr) << error;
   return s;
 }
@@ -51,7 +51,7 @@ TEST(SoundFile, NativeWavIsReadBitForBit) {
   write_sound((dir / "n.wav").string(), 22050, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, written);
   std::vector<int16_t> read;
   std::string error;
-  ASSERT_TRUE(sim::read_sound_file((dir / "n.wav").string(), read, error)) << error;
+  ASSERT_TRUE(sources::read_sound_file((dir / "n.wav").string(), read, error)) << error;
   EXPECT_EQ(read, written);
 
   // Through the source: the samples, then silence after the file's end.
@@ -74,7 +74,7 @@ TEST(SoundFile, OtherRatesAndChannelsAreMixedAndResampled) {
   write_sound((dir / "s.wav").string(), 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, frames);
   std::vector<int16_t> read;
   std::string error;
-  ASSERT_TRUE(sim::read_sound_file((dir / "s.wav").string(), read, error)) << error;
+  ASSERT_TRUE(sources::read_sound_file((dir / "s.wav").string(), read, error)) << error;
   EXPECT_NEAR(static_cast<double>(read.size()), 22050.0, 2.0);
   for (std::size_t k = 1000; k < read.size() - 1000; ++k) ASSERT_NEAR(read[k], 4000, 3) << k;
 }
@@ -88,7 +88,7 @@ TEST(SoundFile, ToneSurvivesResampling) {
   write_sound((dir / "t.flac").string(), 48000, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, frames);
   std::vector<int16_t> read;
   std::string error;
-  ASSERT_TRUE(sim::read_sound_file((dir / "t.flac").string(), read, error)) << error;
+  ASSERT_TRUE(sources::read_sound_file((dir / "t.flac").string(), read, error)) << error;
   int crossings = 0;
   for (std::size_t k = 1; k < read.size(); ++k) crossings += (read[k - 1] < 0) != (read[k] < 0);
   EXPECT_NEAR(crossings, 2000, 4);
@@ -101,7 +101,7 @@ TEST(SoundFile, UnreadableFilesAreReportedByName) {
   for (std::string path :
        {(dir / "missing.wav").string(), (dir / "junk.wav").string(), dir.path().string()}) {
     std::string error;
-    EXPECT_EQ(sim::make_source(path, error), nullptr) << path;
+    EXPECT_EQ(sources::make_source(path, error), nullptr) << path;
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
@@ -185,7 +185,7 @@ class MalformedSources : public testing::TestWithParam<const char*> {};
 
 TEST_P(MalformedSources, AreRefusedWithAReason) {
   std::string error;
-  EXPECT_EQ(sim::make_source(GetParam(), error), nullptr);
+  EXPECT_EQ(sources::make_source(GetParam(), error), nullptr);
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(error.find('\n'), std::string::npos);
 }
@@ -200,11 +200,11 @@ INSTANTIATE_TEST_SUITE_P(Sim, MalformedSources,
                                          "sweep:11025:1e-306:1"));
 
 TEST(Demo, LoopsEvery16SecondsAndStaysBelowFullScale) {
-  auto loop = sim::render_demo_loop();
-  ASSERT_EQ(loop.size(), static_cast<std::size_t>(sim::demo_loop_samples));
-  EXPECT_EQ(loop, sim::render_demo_loop());
+  auto loop = sources::render_demo_loop();
+  ASSERT_EQ(loop.size(), static_cast<std::size_t>(sources::demo_loop_samples));
+  EXPECT_EQ(loop, sources::render_demo_loop());
   auto demo = source("demo");
-  EXPECT_EQ(render(*demo, 1000, sim::demo_loop_samples),
+  EXPECT_EQ(render(*demo, 1000, sources::demo_loop_samples),
             std::vector<int16_t>(loop.begin(), loop.begin() + 1000));
   int peak = 0;
   for (int16_t v : loop) peak = std::max(peak, std::abs(static_cast<int>(v)));

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -116,6 +117,16 @@ INSTANTIATE_TEST_SUITE_P(
         Layout{"one.mp4",
                {"--video-scale", "1"},
                "h264",
+               "yuv420p",
+               640,
+               480,
+               "smpte170m",
+               "aac",
+               22050,
+               1 / 22050.0},
+        Layout{"full.mp4",
+               {"--video-scale", "1", "--video-chroma", "444"},
+               "h264",
                "yuv444p",
                640,
                480,
@@ -141,6 +152,174 @@ INSTANTIATE_TEST_SUITE_P(
         if (ch == '.') ch = '_';
       return name;
     });
+
+// At an upload frame rate, output frame j (at j / fps s) shows the block being
+// heard then: each burst's block shows first in the first frame at or after
+// the block's start, less than one output frame later.
+TEST(VideoSync, OtherFrameRatesShowTheBlockBeingHeard) {
+  REQUIRE_VIDEO();
+  ScratchDir dir;
+  const std::vector<std::size_t> blocks = {40, 141, 243};
+  std::vector<std::size_t> starts;
+  for (std::size_t b : blocks) starts.push_back(b * 512 + 64);
+  write_wav(dir / "in.wav", bursts(300 * 512, starts, 0.15), 22050, 1);
+  struct Case {
+    const char* file;
+    const char* fps;
+    double rate;
+  };
+  for (const Case& c : {Case{"r30.mkv", "30", 30}, Case{"r60.mkv", "60", 60}, Case{"r30.mp4", "30", 30},
+                        Case{"r24.webm", "24000/1001", 24000 / 1001.0}}) {
+    fs::path out = dir / c.file;
+    auto r = run_sim({"--mic", (dir / "in.wav").string(), "--dir", dir.path().string(), "--video",
+                      out.string(), "--video-scale", "1", "--video-fps", c.fps});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(stream_field(out, "v", "avg_frame_rate"),
+              std::string(c.fps) + (std::string(c.fps).find('/') == std::string::npos ? "/1" : ""));
+    std::vector<double> times = frame_times(out, "v");
+    ASSERT_EQ(times.size(), std::size_t(std::ceil(300 * block_seconds * c.rate - 1e-9))) << c.file;
+    for (std::size_t j = 0; j < times.size(); ++j)
+      ASSERT_NEAR(times[j], j / c.rate, 0.6e-3)  // .webm: whole milliseconds
+          << c.file << " " << j;
+    std::string gray = pictures(out, "gray");
+    const std::size_t size = 640 * 480;
+    ASSERT_EQ(gray.size(), times.size() * size);
+    auto changed = [&](std::size_t k) {
+      for (std::size_t i = 100 * 640; i < 440 * 640; ++i)
+        if (std::abs(int(uint8_t(gray[k * size + i])) - int(uint8_t(gray[(k - 1) * size + i]))) > 40)
+          return true;
+      return false;
+    };
+    for (std::size_t n = 0; n < blocks.size(); ++n) {
+      const double block_start = blocks[n] * block_seconds;
+      std::size_t k = std::size_t((block_start - 0.3) * c.rate);
+      while (k < times.size() && !changed(k)) ++k;
+      ASSERT_LT(k, times.size()) << c.file << ": burst " << n << " never shows";
+      EXPECT_GE(times[k], block_start - 1e-3)
+          << c.file << ": burst " << n << " shows before its block is heard";
+      EXPECT_LT(times[k] - block_start, 1 / c.rate + 1e-3) << c.file << ": burst " << n << " shows late";
+    }
+    const std::vector<int16_t> heard = sound(out, 22050, 1);
+    std::size_t s = starts[1] - 2000;
+    while (s < heard.size() && std::abs(heard[s]) < 4000) ++s;
+    EXPECT_NEAR(double(s), double(starts[1]), 64) << c.file << ": the sound keeps its time";
+  }
+}
+
+// A GIF holds the screen's 16 colours exactly, also across a colour change,
+// and its delays of 2 and 3 centiseconds keep it at 22050 / 512 frames a second.
+TEST(VideoGif, ColoursAreExactAndDelaysKeepInStep) {
+  REQUIRE_VIDEO();
+  ScratchDir dir;
+  dir.write("TORMELD.INI", testing_support::default_settings());
+  dir.write("s", "f30 key C\n");  // another bar colour
+  auto r = run_sim({"--dir", dir.path().string(), "--frames", "100", "--script", (dir / "s").string(),
+                    "--shot", "20:" + (dir / "a.png").string(), "--shot", "70:" + (dir / "b.png").string(),
+                    "--video", (dir / "clip.gif").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(stream_field(dir / "clip.gif", "v", "width"), "640") << "scale 1 unless asked";
+  const std::size_t frame = 640 * 480 * 3;
+  const std::string rgb = pictures(dir / "clip.gif", "rgb24");
+  ASSERT_EQ(rgb.size(), 100 * frame);
+  const std::string a = pictures(dir / "a.png", "rgb24"), b = pictures(dir / "b.png", "rgb24");
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(rgb.compare(19 * frame, frame, a) == 0) << "frame 20 is not its shot";
+  EXPECT_TRUE(rgb.compare(69 * frame, frame, b) == 0) << "frame 70 is not its shot";
+  const std::vector<double> times = frame_times(dir / "clip.gif", "v");
+  ASSERT_EQ(times.size(), 100u);
+  for (std::size_t k = 1; k < times.size(); ++k) {
+    const long delay = std::lround((times[k] - times[k - 1]) * 100);
+    ASSERT_TRUE(delay == 2 || delay == 3) << k << ": " << delay << " cs";
+    ASSERT_NEAR(times[k], k * block_seconds, 0.005 + 1e-9) << k;
+  }
+  for (const std::vector<std::string>& refused : {std::vector<std::string>{"--video-fit", "1280x720"},
+                                                  {"--video-quality", "10"},
+                                                  {"--video-chroma", "444"}}) {
+    std::vector<std::string> args = {"--dir", dir.path().string(), "--frames",
+                                     "5",     "--video",           (dir / "no.gif").string()};
+    args.insert(args.end(), refused.begin(), refused.end());
+    EXPECT_EQ(run_sim(args).status, 2) << refused[0];
+    EXPECT_FALSE(dir.exists("no.gif"));
+  }
+}
+
+// --video-each: one run a file, a failure of one not stopping the others.
+TEST(VideoEach, RendersEveryFileAndSaysWhichFailed) {
+  REQUIRE_VIDEO();
+  ScratchDir dir;
+  dir.write("TORMELD.INI", testing_support::default_settings());
+  fs::create_directory(dir / "out");
+  write_wav(dir / "a.wav", bursts(20 * 512, {0}, 0.1), 22050, 1);
+  write_wav(dir / "b.wav", bursts(30 * 512, {0}, 0.1), 44100, 2);
+  dir.write("bad.wav", "not a sound file");
+  const std::string out = (dir / "out").string();
+  auto r = run_sim({"--dir", dir.path().string(), "--video-each", out, "--video-each-type", "mkv",
+                    (dir / "a.wav").string(), (dir / "bad.wav").string(), (dir / "b.wav").string(), "--mode",
+                    "7"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("2 of 3 videos written"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("failed: '" + (dir / "bad.wav").string() + "'"), std::string::npos) << r.err;
+  EXPECT_EQ(testing_support::names_in(dir / "out"), (std::set<std::string>{"a.mkv", "b.mkv"}));
+  EXPECT_EQ(frame_times(dir / "out/a.mkv", "v").size(), 20u);
+  EXPECT_EQ(frame_times(dir / "out/b.mkv", "v").size(), 8u) << "each run as long as its file";
+
+  r = run_sim({"--dir", dir.path().string(), "--video-each", out, (dir / "a.wav").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(dir.exists("out/a.mp4"));
+  for (const std::vector<std::string>& refused :
+       {std::vector<std::string>{"--video-each", (dir / "none").string(), (dir / "a.wav").string()},
+        {"--video-each", out},
+        {"--video-each", out, "--video-each-type", "avi", (dir / "a.wav").string()},
+        {"--video-each", out, "--trace", "t", (dir / "a.wav").string()},
+        {"--video-each", out, (dir / "a.wav").string(), (dir / "out/../a.wav").string()}}) {
+    auto bad = run_sim(refused);
+    EXPECT_EQ(bad.status, 2) << testing::PrintToString(refused);
+    EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
+  }
+}
+
+// A clip is the same frames and samples as the whole video, from the block
+// that begins at or after the start.
+TEST(VideoClip, IsTheWholeVideosFramesAndSoundFromItsStartBlock) {
+  REQUIRE_VIDEO();
+  ScratchDir dir;
+  write_wav(dir / "in.wav", bursts(300 * 512, {40 * 512 + 64, 140 * 512 + 64, 240 * 512 + 64}, 0.15), 22050,
+            1);
+  auto make = [&](const std::string& name, const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {
+        "--mic",   (dir / "in.wav").string(), "--dir",         dir.path().string(),
+        "--video", (dir / name).string(),     "--video-scale", "1"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    auto r = run_sim(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return dir / name;
+  };
+  const fs::path whole = make("whole.mkv", {});
+  const std::string all = pictures(whole, "gray");
+  const std::vector<int16_t> all_sound = sound(whole, 22050, 1);
+  const std::size_t size = 640 * 480;
+  ASSERT_EQ(all.size(), 300 * size);
+  struct Case {
+    std::vector<std::string> args;
+    std::size_t first, count;
+  };
+  // 2 s is block 86.13: the clip starts at block 87; 3 s are 129.2 blocks: 130.
+  for (const Case& c :
+       {Case{{"--video-start", "2", "--video-duration", "0:03"}, 87, 130},
+        Case{{"--video-start", "0:04.5"}, 194, 106}, Case{{"--video-duration", "1"}, 0, 44}}) {
+    const fs::path clip = make("clip.mkv", c.args);
+    const std::string frames = pictures(clip, "gray");
+    ASSERT_EQ(frames.size(), c.count * size) << testing::PrintToString(c.args);
+    EXPECT_TRUE(frames == all.substr(c.first * size, c.count * size)) << testing::PrintToString(c.args);
+    const std::vector<double> times = frame_times(clip, "v");
+    ASSERT_FALSE(times.empty());
+    EXPECT_NEAR(times.front(), 0.0, 1e-6);
+    const std::vector<int16_t> heard = sound(clip, 22050, 1);
+    ASSERT_EQ(heard.size(), c.count * 512) << testing::PrintToString(c.args);
+    EXPECT_TRUE(std::equal(heard.begin(), heard.end(), all_sound.begin() + std::ptrdiff_t(c.first * 512)))
+        << "the sound is cut at the clip's first block";
+  }
+}
 
 // For each burst: 0 <= its onset in the sound track - the time of the first
 // frame that shows it < one block.
@@ -199,6 +378,98 @@ INSTANTIATE_TEST_SUITE_P(Containers, VideoSync, testing::Values("sync.mp4", "syn
 // A lossless video holds exactly the screens the shots hold, across a change
 // of mode made by the script in mid-file; a fitted picture is the same
 // screen scaled, on black.
+// A screen shown filled into a picture: how it compares with the shot.
+struct Fill {
+  int width, height, shown_w, shown_h, left, top;
+  std::size_t frame_bytes() const { return static_cast<std::size_t>(width) * height * 3; }
+};
+struct Likeness {
+  std::size_t border_lit = 0;       // border pixels not black
+  int worst_from_area_average = 0;  // largest difference of a component
+  double mean_from_nearest = 0;     // mean absolute difference of a component
+};
+
+// Nearest neighbour blurs nothing, so it is the reference for "sharp": the
+// filled picture may differ from it only along the edges of screen pixels.
+constexpr double nearest_tolerance = 6.0;
+
+Likeness likeness(const std::string& picture, const std::string& shot, const Fill& f) {
+  Likeness l;
+  double total = 0;
+  auto at = [&shot](int sx, int sy, int c) {
+    return static_cast<uint8_t>(shot[(static_cast<std::size_t>(sy) * 640 + sx) * 3 + c]);
+  };
+  for (int y = 0; y < f.height; ++y)
+    for (int x = 0; x < f.width; ++x) {
+      const auto* got =
+          reinterpret_cast<const uint8_t*>(&picture[(static_cast<std::size_t>(y) * f.width + x) * 3]);
+      const int u = x - f.left, v = y - f.top;
+      if (u < 0 || v < 0 || u >= f.shown_w || v >= f.shown_h) {
+        l.border_lit += got[0] != 0 || got[1] != 0 || got[2] != 0;
+        continue;
+      }
+      for (int c = 0; c < 3; ++c) {
+        // The area [u, u+1) x [v, v+1) in screen pixels of size shown / 640.
+        double sum = 0;
+        const double x0 = u * 640.0 / f.shown_w, x1 = (u + 1) * 640.0 / f.shown_w;
+        const double y0 = v * 480.0 / f.shown_h, y1 = (v + 1) * 480.0 / f.shown_h;
+        for (int sy = int(y0); sy < y1 && sy < 480; ++sy)
+          for (int sx = int(x0); sx < x1 && sx < 640; ++sx)
+            sum += (std::min<double>(x1, sx + 1) - std::max<double>(x0, sx)) *
+                   (std::min<double>(y1, sy + 1) - std::max<double>(y0, sy)) * at(sx, sy, c);
+        const double area = (x1 - x0) * (y1 - y0);
+        l.worst_from_area_average =
+            std::max(l.worst_from_area_average, int(std::lround(std::abs(sum / area - got[c]))));
+        total += std::abs(int(got[c]) -
+                          int(at(int((u + 0.5) * 640 / f.shown_w), int((v + 0.5) * 480 / f.shown_h), c)));
+      }
+    }
+  l.mean_from_nearest = total / (3.0 * f.shown_w * f.shown_h);
+  return l;
+}
+
+// FFmpeg is in a module loaded for a video only: other runs pay nothing for it.
+TEST(VideoModule, OnlyAVideoRunLoadsFfmpeg) {
+  REQUIRE_VIDEO();
+  ScratchDir dir;
+  dir.write("TORMELD.INI", testing_support::default_settings());
+  write_wav(dir / "in.wav", bursts(22050, {0}, 0.1), 22050, 1);
+  const std::string sim = testing_support::sim_path().string(), d = dir.path().string();
+  struct Case {
+    std::string args;
+    bool ffmpeg;
+  };
+  for (const Case& c : {Case{"--help", false}, Case{"--frames 1 --dir " + d, false},
+                        Case{"--frames 1 --dir " + d + " --mic " + d + "/in.wav", false},
+                        Case{"--frames 1 --dir " + d + " --video " + d + "/v.mkv", true}}) {
+    // The dynamic loader names every library it opens.
+    auto r = testing_support::run_program("/bin/sh", {"-c", "LD_DEBUG=files exec " + sim + " " + c.args});
+    ASSERT_EQ(r.status, 0) << c.args << r.err.substr(0, 2000);
+    EXPECT_EQ(r.err.find("libavcodec") != std::string::npos, c.ffmpeg) << c.args;
+    EXPECT_EQ(r.err.find("tormeld-sim-video.so") != std::string::npos, c.ffmpeg) << c.args;
+  }
+}
+
+TEST(VideoFrames, HaveNoMenuBarFromTheFirstUnlessItIsAskedFor) {
+  REQUIRE_VIDEO();
+  ScratchDir dir;
+  dir.write("TORMELD.INI", testing_support::default_settings());
+  struct Case {
+    std::vector<std::string> args;
+    long menu;
+  };
+  for (const Case& c :
+       {Case{{}, 0}, Case{{"--menu", "shown"}, 1}, Case{{"--menu", "hidden"}, 0}, Case{{"--no-mouse"}, 1}}) {
+    std::vector<std::string> args = {"--dir",   dir.path().string(),     "--frames", "3", "--trace", "-",
+                                     "--video", (dir / "v.mkv").string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = run_sim(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string& frame : testing_support::lines_of(r.out))
+      EXPECT_EQ(testing_support::int_field(frame, "menu"), c.menu) << testing::PrintToString(c.args);
+  }
+}
+
 TEST(VideoFrames, LosslessFramesAreTheShotsAndShowAModeChange) {
   REQUIRE_VIDEO();
   ScratchDir dir;
@@ -209,7 +480,8 @@ TEST(VideoFrames, LosslessFramesAreTheShotsAndShowAModeChange) {
                                      "--script", (dir / "s").string(),
                                      "--shot",   "20:" + (dir / "a.png").string(),
                                      "--shot",   "70:" + (dir / "b.png").string(),
-                                     "--trace",  (dir / "t").string()};
+                                     "--trace",  (dir / "t").string(),
+                                     "--menu",   "shown"};  // the script clicks on the bar
   auto args = common;
   args.insert(args.end(), {"--video", (dir / "one.mkv").string(), "--video-scale", "1"});
   auto r = run_sim(args);
@@ -227,27 +499,38 @@ TEST(VideoFrames, LosslessFramesAreTheShotsAndShowAModeChange) {
   EXPECT_TRUE(rgb.compare(69 * frame, frame, b) == 0) << "frame 70 is not its shot";
   EXPECT_NE(a, b);
 
+  // 1280x720: 960 x 720 at (160, 0), each pixel the area average of the screen
+  // pixels it covers.
   args = common;
-  args.insert(args.end(), {"--video", (dir / "hd.mkv").string(), "--video-fit", "1366x768"});
+  args.insert(args.end(), {"--video", (dir / "hd.mkv").string(), "--video-fit", "1280x720"});
   r = run_sim(args);
   ASSERT_EQ(r.status, 0) << r.err;
   std::string hd = pictures(dir / "hd.mkv", "rgb24");
-  const std::size_t hd_frame = 1366 * 768 * 3;
-  ASSERT_EQ(hd.size(), 100 * hd_frame);
-  // Scale 1 at (362, 144): the centre rounded down to even offsets.
-  std::size_t wrong = 0, border_lit = 0;
-  for (int y = 0; y < 768; ++y)
-    for (int x = 0; x < 1366; ++x) {
-      const char* got = &hd[69 * hd_frame + (static_cast<std::size_t>(y) * 1366 + x) * 3];
-      bool inside = x >= 362 && x < 362 + 640 && y >= 144 && y < 144 + 480;
-      if (!inside) {
-        border_lit += got[0] != 0 || got[1] != 0 || got[2] != 0;
-        continue;
-      }
-      wrong += b.compare((static_cast<std::size_t>(y - 144) * 640 + (x - 362)) * 3, 3, got, 3) != 0;
-    }
-  EXPECT_EQ(wrong, 0u);
-  EXPECT_EQ(border_lit, 0u);
+  const Fill fill{1280, 720, 960, 720, 160, 0};
+  ASSERT_EQ(hd.size(), 100 * fill.frame_bytes());
+  const Likeness l = likeness(hd.substr(69 * fill.frame_bytes(), fill.frame_bytes()), b, fill);
+  EXPECT_EQ(l.border_lit, 0u);
+  EXPECT_LE(l.worst_from_area_average, 1) << "the area average, rounded";
+  EXPECT_LE(l.mean_from_nearest, nearest_tolerance);
+}
+
+// 1920x1080 in H.264 4:2:0: 1440 x 1080 at (240, 0), near the nearest-neighbour frame.
+TEST(VideoFrames, FilledSixteenByNineIsFourTwoZeroAndSharp) {
+  REQUIRE_VIDEO();
+  ScratchDir dir;
+  dir.write("TORMELD.INI", testing_support::default_settings());
+  auto r = run_sim({"--dir", dir.path().string(), "--frames", "40", "--mode", "7", "--shot",
+                    "40:" + (dir / "s.png").string(), "--video", (dir / "v.mp4").string(), "--video-fit",
+                    "1920x1080", "--video-audio", "none"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(stream_field(dir / "v.mp4", "v", "pix_fmt"), "yuv420p");
+  EXPECT_EQ(stream_field(dir / "v.mp4", "v", "color_space"), "bt709");
+  const Fill fill{1920, 1080, 1440, 1080, 240, 0};
+  const std::string frames = pictures(dir / "v.mp4", "rgb24");
+  ASSERT_EQ(frames.size(), 40 * fill.frame_bytes());
+  const Likeness l = likeness(frames.substr(39 * fill.frame_bytes()), pictures(dir / "s.png", "rgb24"), fill);
+  EXPECT_LE(l.mean_from_nearest, nearest_tolerance);
+  EXPECT_LE(l.border_lit, fill.frame_bytes() / 3 / 1000) << "the border is black but for coding noise";
 }
 
 TEST(VideoFrames, SoundTrackIsTheFileOrWhatTheProgramHeard) {
@@ -304,6 +587,14 @@ TEST(VideoOptions, BadValuesWriteNothing) {
       {"--video", (dir / "out.webm").string(), "--video-preset", "9"},
       {"--video", out, "--video-threads", "-1"},
       {"--video", out, "--video-audio", "both"},
+      {"--video", out, "--video-chroma", "422"},
+      {"--video", out, "--video-start", "1:99"},
+      {"--video", out, "--video-fps", "0"},
+      {"--video", out, "--video-fps", "121"},
+      {"--video", out, "--video-fps", "30/0"},
+      {"--video", out, "--video-duration", "0"},
+      {"--video", out, "--video-start", "100"},  // after the sound file's end
+      {"--video", (dir / "out.mkv").string(), "--video-chroma", "444"},
       {"--video-scale", "2"},
       {"--video", out, "--trace", out},
       {"--video", out, "--shot", "5:" + out},

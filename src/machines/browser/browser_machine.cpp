@@ -8,6 +8,7 @@
 #include "machines/browser/dom_keys.h"
 #include "machines/browser/frame_pixels.h"
 #include "machines/browser/page.h"
+#include "machines/common/dos_keys.h"
 #include "machines/common/placement.h"
 
 namespace browser {
@@ -23,10 +24,7 @@ BrowserMachine* self(void* user) { return static_cast<BrowserMachine*>(user); }
 EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* e, void* user) {
   const int code = dos_code_of_dom_key({e->key, e->ctrlKey != 0, e->altKey != 0, e->metaKey != 0});
   if (code == 0) return EM_FALSE;  // left to the browser (shortcuts, modifiers)
-  machine::Event event;
-  event.kind = machine::Event::Kind::key;
-  event.key = code;
-  self(user)->push_event(event);
+  self(user)->push_event(common::key_event(code));
   return EM_TRUE;  // no scrolling, no browser help
 }
 
@@ -138,23 +136,21 @@ void BrowserMachine::wake() {
 void BrowserMachine::add_silence() {
   if (!lost_ && page::microphone_lost()) {
     lost_ = true;
-    lost_at_us_ = now_us();
-    silence_sent_ = 0;
+    silence_.start(now_us());
   }
   if (!lost_) return;
-  const uint64_t due = (now_us() - lost_at_us_) * uint64_t(machine_rate) / 1'000'000;
-  while (silence_sent_ < due) {
-    const auto n = static_cast<std::size_t>(std::min<uint64_t>(due - silence_sent_, zeros_.size()));
+  // The feed hands the card what its blocks ask for; a tab that slept skips ahead.
+  const uint64_t now = now_us();
+  while (const std::size_t n = silence_.next(now, 0)) {
     feed_.add_converted(zeros_.data(), n);
-    silence_sent_ += n;
+    silence_.sent(n);
   }
 }
 
 uint64_t BrowserMachine::silent_block_end_us() const {
   const std::size_t left = sink_ != nullptr ? sink_->samples_to_block_end() : 0;
   if (!lost_ || left == 0) return machine::forever;
-  return lost_at_us_ +
-         ((silence_sent_ + left) * 1'000'000 + uint64_t(machine_rate) - 1) / uint64_t(machine_rate);
+  return silence_.block_end_us(left);
 }
 
 // Everything the page holds goes to the feed, which hands the card what its
@@ -211,6 +207,11 @@ bool BrowserMachine::open_capture(machine::AudioSink* sink, std::string& error) 
   sink_ = sink;
   lost_ = false;
   feed_ = CaptureFeed(page::capture_rate());
+  if (hide_menu_) {
+    hide_menu_ = false;
+    push_event({machine::Event::Kind::button_down, 0, 320, 240, 1});
+    push_event({machine::Event::Kind::button_up, 0, 320, 240, 1});
+  }
   return true;
 }
 

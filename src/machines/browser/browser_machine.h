@@ -13,6 +13,7 @@
 #include "machines/browser/capture_feed.h"
 #include "machines/browser/frame_pixels.h"
 #include "machines/common/auto_sensitivity.h"
+#include "machines/common/paced_feed.h"
 #include "machines/common/redraw_rows.h"
 
 namespace browser {
@@ -40,6 +41,8 @@ class BrowserMachine : public machine::Machine {
 
   // Presses Up and Down as the bars need (common::AutoSensitivity).
   void set_auto_sensitivity(bool on) { auto_sensitivity_on_ = on; }
+  // Hides the menu bar at the start with a right click as capture opens.
+  void set_hide_menu(bool on) { hide_menu_ = on; }
 
   // From the page's input callbacks.
   void push_event(const machine::Event& event);
@@ -59,13 +62,13 @@ class BrowserMachine : public machine::Machine {
   CaptureFeed feed_;
   // Once the microphone is lost, silence goes on in real time from then.
   bool lost_ = false;
-  uint64_t lost_at_us_ = 0;
-  uint64_t silence_sent_ = 0;
+  common::PacedFeed silence_{CaptureFeed::chunk_samples};
   std::vector<uint8_t> rgba_;
   PageLook look_;
   common::RedrawRows redraw_rows_;
   uint64_t frames_ = 0;
   bool auto_sensitivity_on_ = false;
+  bool hide_menu_ = false;
   common::AutoSensitivity auto_sensitivity_;
 };
 

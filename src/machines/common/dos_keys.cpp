@@ -48,4 +48,11 @@ std::vector<int> dos_codes_of_text(const char* utf8) {
   return codes;
 }
 
+machine::Event key_event(int dos_code) {
+  machine::Event event;
+  event.kind = machine::Event::Kind::key;
+  event.key = dos_code;
+  return event;
+}
+
 }  // namespace common

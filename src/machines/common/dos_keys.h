@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "machine/machine.h"
+
 namespace common {
 
 enum class HostKey {
@@ -45,6 +47,10 @@ extern const DosKey dos_keys[25];
 
 // The DOS code of a key: a character code, or 256 + scan code for extended keys.
 int dos_code(HostKey key, bool ctrl);
+
+// The input event of a key with this DOS code: every machine builds its key
+// events here.
+machine::Event key_event(int dos_code);
 
 // The DOS codes of typed text (ASCII characters only).
 std::vector<int> dos_codes_of_text(const char* utf8);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "machines/common/paced_feed.h"
+
 namespace desktop {
 
 namespace {
@@ -122,8 +124,7 @@ struct AudioCapture::Shared {
   uint64_t opened_us = 0;
   uint64_t last_real_us = 0;
   bool filling = false;  // silence goes out; the next real buffer ends it
-  uint64_t silence_from_us = 0;
-  uint64_t silence_sent = 0;
+  common::PacedFeed silence{period_samples, max_silence_samples};
 };
 
 AudioCapture::AudioCapture(std::function<uint64_t()> clock)
@@ -250,19 +251,16 @@ bool AudioCapture::deliver_silence(uint64_t now_us) {
   if (!s.filling) {
     s.filling = true;
     s.joiner.clear();
-    s.silence_from_us = s.last_real_us + silence_after_us;
-    s.silence_sent = 0;
+    s.silence.start(s.last_real_us + silence_after_us);
   }
-  uint64_t due = (now_us - s.silence_from_us) * machine::capture_rate / 1000000;
-  if (due > s.silence_sent + max_silence_samples) s.silence_sent = due - max_silence_samples;
-  if (due <= s.silence_sent) return false;
-  for (uint64_t left = due - s.silence_sent; left > 0;) {
-    std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(left, period_samples));
+  // A device may ignore block ends: silence goes out in periods as it is due.
+  bool delivered = false;
+  while (std::size_t n = s.silence.next(now_us, 0)) {
     s.live_sink->deliver(zeros.data(), zeros.data(), n);
-    left -= n;
+    s.silence.sent(n);
+    delivered = true;
   }
-  s.silence_sent = due;
-  return true;
+  return delivered;
 }
 
 uint64_t AudioCapture::next_work_us() const {
@@ -277,8 +275,7 @@ uint64_t AudioCapture::next_work_us() const {
   if (!s.filling) {
     next = std::min(next, s.last_real_us + silence_after_us);
   } else {
-    next = std::min(
-        next, s.silence_from_us + (s.silence_sent + period_samples) * 1000000 / machine::capture_rate + 1);
+    next = std::min(next, s.silence.block_end_us(period_samples));
   }
   return next;
 }

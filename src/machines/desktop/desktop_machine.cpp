@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "machines/common/dos_keys.h"
 #include "machines/desktop/display_fd.h"
 
 namespace desktop {
@@ -147,9 +148,7 @@ void DesktopMachine::wait_until(uint64_t deadline_us) {
 bool DesktopMachine::take_terminal_key(machine::Event& out) {
   std::lock_guard lock(mutex_);
   if (terminal_codes_.empty()) return false;
-  out = machine::Event{};
-  out.kind = machine::Event::Kind::key;
-  out.key = terminal_codes_.front();
+  out = common::key_event(terminal_codes_.front());
   terminal_codes_.pop_front();
   return true;
 }

@@ -13,9 +13,9 @@
 
 #include "machine/machine.h"
 #include "machines/common/auto_sensitivity.h"
+#include "machines/common/terminal_keys.h"
 #include "machines/common/wake_pipe.h"
 #include "machines/desktop/audio_capture.h"
-#include "machines/desktop/terminal_keys.h"
 #include "machines/desktop/window.h"
 
 namespace desktop {
@@ -74,7 +74,7 @@ class DesktopMachine : public machine::Machine {
   bool pump_needed_ = true;
   uint64_t last_look_us_ = 0;  // at the connection, between waits
   AudioCapture audio_{[this] { return now_us(); }};
-  TerminalKeys terminal_;
+  common::TerminalKeys terminal_;
 
   common::WakePipe wake_pipe_;  // wake() posts here; waits sleep on it
   common::WakePipe stop_pipe_;  // ends the terminal thread

@@ -215,8 +215,7 @@ bool Window::translate(const SDL_Event& e, machine::Event& out) {
       }
       int code = dos_code_of_key(key, mod);
       if (code == 0) return false;
-      out.kind = machine::Event::Kind::key;
-      out.key = code;
+      out = common::key_event(code);
       return true;
     }
     case SDL_TEXTINPUT: {
@@ -251,9 +250,7 @@ bool Window::translate(const SDL_Event& e, machine::Event& out) {
 
 bool Window::take_pending(machine::Event& out) {
   if (pending_keys_.empty()) return false;
-  out = machine::Event{};
-  out.kind = machine::Event::Kind::key;
-  out.key = pending_keys_.front();
+  out = common::key_event(pending_keys_.front());
   pending_keys_.pop_front();
   return true;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "machines/common/bars_out_options.h"
+#include "machines/sim/run_options.h"
 #include "machines/sim/sim_machine.h"
 #include "machines/sim/video_options.h"
 
@@ -36,6 +37,12 @@ struct Options {
   bool auto_sensitivity = false;
   VideoOptions video;
   common::BarsOptions bars;  // --bars-out, --bars, --bars-max
+  RunOptions run;            // settings for this run
+  // --video-each DIR FILE...: each FILE rendered by a run of its own.
+  std::string video_each;               // DIR; empty: not asked for
+  std::string video_each_type = "mp4";  // --video-each-type
+  std::vector<std::string> inputs;      // the FILEs
+  std::vector<std::string> passed;      // the other arguments, for each run
   bool help = false;
 };
 

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "machines/sim/file_clash.h"
-#include "machines/sim/sound_file.h"
+#include "machines/sources/sound_file.h"
 
 namespace sim {
 
@@ -59,7 +59,7 @@ bool load_script(const std::string& file, const fs::path& start_dir, SimSetup& s
 std::vector<RunFile> run_files(const Options& options, const fs::path& start_dir, const PreparedRun& run) {
   std::vector<RunFile> files;
   for (const auto& [role, text] : {std::pair{"--mic", &options.mic}, std::pair{"--aux", &options.aux}})
-    if (!names_generator(*text)) files.push_back({role, absolute_from(start_dir, *text)});
+    if (!sources::names_generator(*text)) files.push_back({role, absolute_from(start_dir, *text)});
   if (!options.script.empty()) files.push_back({"--script", absolute_from(start_dir, options.script)});
   if (!run.trace.empty() && run.trace != "-") files.push_back({"--trace", run.trace, true});
   if (!run.pclog.empty() && run.pclog != "-") files.push_back({"--pclog", run.pclog, true});
@@ -99,7 +99,7 @@ bool prepare_run(const Options& options, const fs::path& start_dir, PreparedRun&
   // --video reads the --mic file more than once: for the run's length, the
   // sound track and the analysis.
   const fs::path mic = absolute_from(start_dir, options.mic);
-  if (!options.video.file.empty() && !options.mic.empty() && !names_generator(options.mic) &&
+  if (!options.video.file.empty() && !options.mic.empty() && !sources::names_generator(options.mic) &&
       reads_once(mic)) {
     std::error_code ec;
     fs::path folder = fs::temp_directory_path(ec);
@@ -109,15 +109,15 @@ bool prepare_run(const Options& options, const fs::path& start_dir, PreparedRun&
       error = "--mic: " + reason;
       return false;
     }
-    run.setup.mic = open_sound_file(run.mic_spool->path(), options.mic, reason);
+    run.setup.mic = sources::open_sound_file(run.mic_spool->path(), options.mic, reason);
   } else {
-    run.setup.mic = make_source(options.mic, reason);
+    run.setup.mic = sources::make_source(options.mic, reason);
   }
   if (!run.setup.mic) {
     error = "--mic: " + reason;
     return false;
   }
-  run.setup.aux = make_source(options.aux, reason);
+  run.setup.aux = sources::make_source(options.aux, reason);
   if (!run.setup.aux) {
     error = "--aux: " + reason;
     return false;
@@ -150,7 +150,15 @@ bool prepare_run(const Options& options, const fs::path& start_dir, PreparedRun&
   run.setup.frames = options.frames;
   run.setup.trace_cols = options.trace_cols;
   run.setup.paced = options.paced || options.window;
-  run.setup.auto_sensitivity = options.auto_sensitivity;
+  run.setup.auto_sensitivity = options.auto_sensitivity || options.run.auto_sensitivity;
+  if (options.run.menu == MenuBar::hidden && options.no_mouse) {
+    error = "--menu hidden needs the mouse driver (not with --no-mouse)";
+    return false;
+  }
+  // A video hides the menu bar unless asked to show it (or there is no mouse to click it away with).
+  run.setup.hide_menu =
+      options.run.menu == MenuBar::hidden ||
+      (options.run.menu == MenuBar::file && !options.video.file.empty() && !options.no_mouse);
   run.setup.frame_delay_us = options.frame_delay_ms * 1000;
   return true;
 }

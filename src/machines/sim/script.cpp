@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "machines/common/quoted.h"
-#include "machines/sim/numbers.h"
+#include "machines/sources/numbers.h"
 
 namespace sim {
 
@@ -73,10 +73,10 @@ struct LineParser {
     events.push_back(e);
   }
   bool position(std::string_view xs, std::string_view ys, int& x, int& y) {
-    auto px = parse_count(xs, machine::screen_width - 1);
-    auto py = parse_count(ys, machine::screen_height - 1);
+    auto px = sources::parse_count(xs, machine::screen_width - 1);
+    auto py = sources::parse_count(ys, machine::screen_height - 1);
     if (!px || !py)
-      return fail("position " + quoted(std::string(xs) + " " + std::string(ys)) +
+      return fail("position " + common::quoted(std::string(xs) + " " + std::string(ys)) +
                   " must be X 0..639 and Y 0..479");
     x = static_cast<int>(*px);
     y = static_cast<int>(*py);
@@ -89,7 +89,7 @@ struct LineParser {
     else if (name == "right")
       b = 1;
     else
-      return fail("button " + quoted(word) + " must be left or right");
+      return fail("button " + common::quoted(word) + " must be left or right");
     return true;
   }
   bool pointer_action(const std::string& action, const std::vector<std::string_view>& args) {
@@ -137,7 +137,7 @@ std::optional<int> key_code(std::string_view name) {
   for (const NamedKey& k : named_keys)
     if (key == k.name) return k.code;
   if (key.size() >= 2 && key[0] == 'f') {
-    auto n = parse_count(std::string_view(key).substr(1), 10);
+    auto n = sources::parse_count(std::string_view(key).substr(1), 10);
     if (n && *n >= 1) return 256 + 58 + static_cast<int>(*n);
   }
   return std::nullopt;
@@ -153,16 +153,16 @@ bool parse_script_line(std::string_view line, int number, std::vector<ScriptEven
   std::optional<uint64_t> at;
   if (when.size() > 1 && when[0] == 'f') {
     p.base.when = ScriptEvent::When::frame;
-    at = parse_count(when.substr(1), max_script_frame);
+    at = sources::parse_count(when.substr(1), max_script_frame);
   } else if (when.size() > 1 && when[0] == 't') {
     p.base.when = ScriptEvent::When::time;
-    at = parse_count(when.substr(1), max_script_ms);
+    at = sources::parse_count(when.substr(1), max_script_ms);
     if (at) *at *= 1000;
   }
-  if (!at) return p.fail(quoted(when) + " is not a time (fN or tMS)");
+  if (!at) return p.fail(common::quoted(when) + " is not a time (fN or tMS)");
   p.base.at = *at;
   std::string action = lower(next_word(rest));
-  if (action.empty()) return p.fail("missing action after " + quoted(when));
+  if (action.empty()) return p.fail("missing action after " + common::quoted(when));
   if (action == "shot") {
     if (rest.empty()) return p.fail("shot takes a file name");
     ScriptEvent e = p.base;
@@ -182,13 +182,13 @@ bool parse_script_line(std::string_view line, int number, std::vector<ScriptEven
   if (action == "key") {
     if (args.size() != 1) return p.fail("key takes one key name");
     auto code = key_code(args[0]);
-    if (!code) return p.fail("unknown key " + quoted(args[0]));
+    if (!code) return p.fail("unknown key " + common::quoted(args[0]));
     p.add_input(machine::Event::Kind::key, 0, 0, 0, *code);
     return true;
   }
   if (action == "move" || action == "down" || action == "up" || action == "click")
     return p.pointer_action(action, args);
-  return p.fail("unknown action " + quoted(action));
+  return p.fail("unknown action " + common::quoted(action));
 }
 
 bool parse_script(std::istream& in, const std::string& name, std::vector<ScriptEvent>& events,

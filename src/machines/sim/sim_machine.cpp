@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "machines/sim/generators.h"
 #include "machines/sim/png_shot.h"
 #include "machines/sim/trace.h"
+#include "machines/sources/generators.h"
 
 namespace sim {
 
@@ -18,9 +18,10 @@ constexpr uint64_t idle_wait_limit = 10'000'000;
 constexpr uint64_t live_idle_step_us = 10'000;
 }  // namespace
 
-SimMachine::SimMachine(SimSetup setup) : setup_(std::move(setup)), script_(setup_.script) {
-  if (!setup_.mic) setup_.mic = make_silence();
-  if (!setup_.aux) setup_.aux = make_silence();
+SimMachine::SimMachine(SimSetup setup)
+    : setup_(std::move(setup)), script_(setup_.script), feed_(chunk_samples, UINT64_MAX) {
+  if (!setup_.mic) setup_.mic = sources::make_silence();
+  if (!setup_.aux) setup_.aux = sources::make_silence();
   if (setup_.view != nullptr) setup_.paced = true;
   mic_buffer_.resize(chunk_samples);
   aux_mono_.resize(chunk_samples);
@@ -97,26 +98,20 @@ uint64_t SimMachine::next_timed_event_us() const { return script_.next_time_us()
 // Sample k of the capture arrives at capture_start + (k + 1) / 22050 s.
 uint64_t SimMachine::block_end_us() const {
   if (sink_ == nullptr) return machine::forever;
-  uint64_t left = sink_->samples_to_block_end();
-  if (left == 0) return machine::forever;
-  uint64_t samples = delivered_ + left;
-  return capture_start_ + (samples * 1'000'000 + sample_rate - 1) / sample_rate;
+  return feed_.block_end_us(sink_->samples_to_block_end());
 }
 
 void SimMachine::deliver_until(uint64_t t) {
-  if (sink_ == nullptr) return;
-  uint64_t due = (t - capture_start_) * sample_rate / 1'000'000;
-  while (delivered_ < due) {
-    std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(due - delivered_, chunk_samples));
-    std::size_t left = sink_->samples_to_block_end();
-    if (left > 0) n = std::min(n, left);
-    setup_.mic->render(delivered_, mic_buffer_.data(), n);
-    setup_.aux->render(delivered_, aux_mono_.data(), n);
+  while (sink_ != nullptr) {
+    std::size_t n = feed_.next(t, sink_->samples_to_block_end());
+    if (n == 0) return;
+    const uint64_t first = feed_.position();
+    setup_.mic->render(first, mic_buffer_.data(), n);
+    setup_.aux->render(first, aux_mono_.data(), n);
     for (std::size_t i = 0; i < n; ++i) aux_buffer_[2 * i] = aux_buffer_[2 * i + 1] = aux_mono_[i];
-    delivered_ += n;
+    feed_.sent(n);
     if (setup_.recorder != nullptr) setup_.recorder->fed(mic_buffer_.data(), aux_mono_.data(), n);
-    sink_->deliver(mic_buffer_.data(), aux_buffer_.data(), n);
-    if (sink_ == nullptr) return;  // capture closed at interrupt time
+    sink_->deliver(mic_buffer_.data(), aux_buffer_.data(), n);  // may close capture at interrupt time
   }
 }
 
@@ -197,8 +192,13 @@ bool SimMachine::open_capture(machine::AudioSink* sink, std::string& error) {
     return false;
   }
   sink_ = sink;
-  capture_start_ = now_;
-  delivered_ = 0;
+  feed_.start(now_);
+  // The first frame reads this click before it draws and hides the bar.
+  if (setup_.hide_menu) {
+    using Kind = machine::Event::Kind;
+    ready_.push_back({Kind::button_down, 0, 320, 240, 1});
+    ready_.push_back({Kind::button_up, 0, 320, 240, 1});
+  }
   return true;
 }
 
@@ -219,7 +219,7 @@ void SimMachine::write_pending_shots(const machine::FrameView& view) {
 // The block that completed last when the frame began: the one it shows, unless
 // frames lag behind blocks.
 void SimMachine::frame_begun() {
-  uint64_t completed = delivered_ / block_samples;
+  uint64_t completed = feed_.position() / block_samples;
   frame_block_ = completed > 0 ? completed - 1 : 0;
 }
 

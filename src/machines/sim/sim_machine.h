@@ -14,11 +14,12 @@
 #include "machine/machine.h"
 #include "machines/common/auto_sensitivity.h"
 #include "machines/common/live_view.h"
-#include "machines/sim/audio_source.h"
+#include "machines/common/paced_feed.h"
 #include "machines/sim/pacer.h"
 #include "machines/sim/recorder.h"
 #include "machines/sim/script.h"
 #include "machines/sim/script_queue.h"
+#include "machines/sources/audio_source.h"
 
 namespace sim {
 
@@ -33,8 +34,8 @@ struct Shot {
 };
 
 struct SimSetup {
-  std::unique_ptr<AudioSource> mic;  // silence when empty
-  std::unique_ptr<AudioSource> aux;  // silence when empty; feeds left and right
+  std::unique_ptr<sources::AudioSource> mic;  // silence when empty
+  std::unique_ptr<sources::AudioSource> aux;  // silence when empty; feeds left and right
   std::vector<ScriptEvent> script;
   std::optional<uint64_t> frames;  // quit after this frame; default rule when empty
   std::vector<Shot> shots;
@@ -42,9 +43,10 @@ struct SimSetup {
   bool trace_cols = false;
   bool paced = false;
   uint64_t frame_delay_us = 0;
-  bool auto_sensitivity = false;                         // presses Up and Down by the frames' bars
-  common::LiveView* view = nullptr;                      // real-time window; paced when set
-  FrameRecorder* recorder = nullptr;                     // every frame and the samples fed
+  bool hide_menu = false;             // a right click as capture opens: the first frame has no menu bar
+  bool auto_sensitivity = false;      // presses Up and Down by the frames' bars
+  common::LiveView* view = nullptr;   // real-time window; paced when set
+  FrameRecorder* recorder = nullptr;  // every frame and the samples fed
   std::function<void(const std::string&)> report_error;  // one line, e.g. a shot not written
 };
 
@@ -70,7 +72,7 @@ class SimMachine : public machine::Machine {
   // --shot frames the run never reached are reported.
   void finish();
   uint64_t frames_done() const { return frames_done_; }
-  uint64_t samples_delivered() const { return delivered_; }
+  uint64_t samples_delivered() const { return feed_.position(); }
   // False when a shot could not be written or was never reached.
   bool outputs_ok() const { return outputs_ok_; }
 
@@ -100,8 +102,8 @@ class SimMachine : public machine::Machine {
   std::vector<std::string> pending_shots_;
 
   machine::AudioSink* sink_ = nullptr;
-  uint64_t capture_start_ = 0;
-  uint64_t delivered_ = 0;
+  // Every sample in order: the virtual clock never falls behind.
+  common::PacedFeed feed_;
   std::vector<int16_t> mic_buffer_, aux_mono_, aux_buffer_;
 
   uint64_t frames_done_ = 0;

@@ -17,8 +17,15 @@ struct VideoOptions {
   std::string preset;
   int threads = 0;  // 0 = the encoder's choice
   VideoAudio audio = VideoAudio::original;
-  bool any_setting = false;  // a --video-* option was given
+  bool full_chroma = false;                // --video-chroma 444
+  std::optional<std::pair<int, int>> fps;  // --video-fps: numerator, denominator
+  std::optional<double> start_s;           // --video-start, seconds
+  std::optional<double> duration_s;        // --video-duration, seconds
+  bool any_setting = false;                // a --video-* option was given
 };
+
+// Seconds as "S[.s]", "M:SS[.s]" or "H:MM:SS[.s]"; nullopt when malformed.
+std::optional<double> parse_time(const std::string& text);
 
 // True when `name` is one of the --video options.
 bool is_video_option(const std::string& name);

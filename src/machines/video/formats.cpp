@@ -31,16 +31,19 @@ std::optional<Container> container_for(const std::string& path) {
   if (ext == ".mp4") return Container::mp4;
   if (ext == ".webm") return Container::webm;
   if (ext == ".mkv") return Container::mkv;
+  if (ext == ".gif") return Container::gif;
   return std::nullopt;
 }
 
-Formats formats_for(Container container, const Placement& placement) {
-  PixelLayout chroma = placement.scale == 1 ? PixelLayout::yuv444 : PixelLayout::yuv420;
+Formats formats_for(Container container, bool full_chroma) {
+  PixelLayout chroma = full_chroma ? PixelLayout::yuv444 : PixelLayout::yuv420;
   switch (container) {
     case Container::mp4:
       return {"mp4", "libx264", "aac", chroma};
     case Container::webm:
       return {"webm", "libvpx-vp9", "libopus", chroma};
+    case Container::gif:
+      return {"gif", "gif", nullptr, PixelLayout::pal8};
     case Container::mkv:
       break;
   }
@@ -49,8 +52,9 @@ Formats formats_for(Container container, const Placement& placement) {
 
 bool check_quality(Container container, int quality, std::string& error) {
   int top = container == Container::webm ? 63 : 51;
-  if (container == Container::mkv) {
-    error = "--video-quality does not apply to a lossless .mkv";
+  if (container == Container::mkv || container == Container::gif) {
+    error = std::string("--video-quality does not apply to a lossless ") +
+            (container == Container::gif ? ".gif" : ".mkv");
     return false;
   }
   if (quality < 0 || quality > top) {
@@ -62,6 +66,10 @@ bool check_quality(Container container, int quality, std::string& error) {
 }
 
 bool check_preset(Container container, const std::string& preset, std::string& error) {
+  if (container == Container::gif) {
+    error = "--video-preset does not apply to a .gif";
+    return false;
+  }
   if (container == Container::webm) {
     bool digit = preset.size() == 1 && preset[0] >= '0' && preset[0] <= '0' + vp9_fastest;
     if (!digit)
@@ -104,6 +112,7 @@ int default_quality(Container container) {
     case Container::webm:
       return 32;
     case Container::mkv:
+    case Container::gif:
       break;
   }
   return -1;
@@ -115,6 +124,8 @@ std::string default_preset(Container container) {
       return "superfast";
     case Container::webm:
       return "6";
+    case Container::gif:
+      return "";
     case Container::mkv:
       break;
   }

@@ -10,7 +10,7 @@
 
 namespace video {
 
-enum class Container { mp4, webm, mkv };
+enum class Container { mp4, webm, mkv, gif };
 
 // By extension, in any case; nullopt for any other.
 std::optional<Container> container_for(const std::string& path);
@@ -18,14 +18,13 @@ std::optional<Container> container_for(const std::string& path);
 struct Formats {
   const char* muxer;          // libavformat's name
   const char* video_encoder;  // libavcodec's names
-  const char* audio_encoder;
+  const char* audio_encoder;  // nullptr: no sound track
   PixelLayout layout;
 };
 
-// 4:2:0 where each chroma sample stays inside one screen pixel or nearly
-// (scale 2 and up); 4:4:4 at scale 1, where 4:2:0 would smear one-pixel lines;
-// RGB when lossless.
-Formats formats_for(Container container, const Placement& placement);
+// 4:2:0, which every player takes, unless `full_chroma` asks for 4:4:4 (sharper
+// colour edges of one-pixel lines at small scales); RGB when lossless.
+Formats formats_for(Container container, bool full_chroma = false);
 
 // --video-quality (the constant rate factor) and --video-preset, checked
 // against the container's encoder; false with a one-line reason.

@@ -11,6 +11,8 @@ Placement scaled(int scale) {
   p.scale = scale;
   p.width = machine::screen_width * scale;
   p.height = machine::screen_height * scale;
+  p.shown_width = p.width;
+  p.shown_height = p.height;
   return p;
 }
 
@@ -20,9 +22,19 @@ std::optional<Placement> fitted(int width, int height) {
   Placement p;
   p.width = width;
   p.height = height;
-  p.scale = std::min({width / machine::screen_width, height / machine::screen_height, max_scale});
-  p.left = (width - machine::screen_width * p.scale) / 2 / 2 * 2;
-  p.top = (height - machine::screen_height * p.scale) / 2 / 2 * 2;
+  constexpr int sw = machine::screen_width, sh = machine::screen_height;
+  auto even_down = [](int v) { return v / 2 * 2; };
+  if (long(width) * sh <= long(height) * sw) {  // the width is filled
+    p.shown_width = width;
+    p.shown_height = std::max(sh, even_down(int(long(width) * sh / sw)));
+  } else {
+    p.shown_height = height;
+    p.shown_width = std::max(sw, even_down(int(long(height) * sw / sh)));
+  }
+  p.scale = (p.shown_width + sw - 1) / sw;
+  if (!p.whole()) p.scale = std::max(1, p.shown_width / sw);
+  p.left = even_down((width - p.shown_width) / 2);
+  p.top = even_down((height - p.shown_height) / 2);
   return p;
 }
 

@@ -18,6 +18,8 @@ AVPixelFormat pixel_format(PixelLayout layout) {
       return AV_PIX_FMT_YUV420P;
     case PixelLayout::yuv444:
       return AV_PIX_FMT_YUV444P;
+    case PixelLayout::pal8:
+      return AV_PIX_FMT_PAL8;
     case PixelLayout::bgr0:
       break;
   }
@@ -25,7 +27,7 @@ AVPixelFormat pixel_format(PixelLayout layout) {
 }
 
 void tag_colours(AVCodecContext* c, PixelLayout layout, Matrix matrix) {
-  if (layout == PixelLayout::bgr0) {
+  if (layout == PixelLayout::bgr0 || layout == PixelLayout::pal8) {
     c->colorspace = AVCOL_SPC_RGB;
     c->color_range = AVCOL_RANGE_JPEG;
     c->color_primaries = AVCOL_PRI_BT709;
@@ -41,6 +43,10 @@ void tag_colours(AVCodecContext* c, PixelLayout layout, Matrix matrix) {
 
 // The encoder's own options: quality and speed.
 void encoder_options(const Settings& s, AVCodecContext* c, AVDictionary** options) {
+  if (s.container == Container::gif) {
+    av_dict_set(options, "gifflags", "0", 0);  // whole frames: no transparency tricks
+    return;
+  }
   std::string preset = s.preset.empty() ? default_preset(s.container) : s.preset;
   int quality = s.quality >= 0 ? s.quality : default_quality(s.container);
   if (s.container == Container::webm) {
@@ -65,7 +71,7 @@ void encoder_options(const Settings& s, AVCodecContext* c, AVDictionary** option
 
 std::unique_ptr<PictureStream> PictureStream::create(AVFormatContext* file, const Settings& s,
                                                      std::string& error) {
-  Formats formats = formats_for(s.container, s.placement);
+  Formats formats = formats_for(s.container, s.full_chroma);
   const AVCodec* codec = avcodec_find_encoder_by_name(formats.video_encoder);
   if (codec == nullptr) {
     error = std::string("this FFmpeg has no ") + formats.video_encoder + " encoder";
@@ -76,11 +82,13 @@ std::unique_ptr<PictureStream> PictureStream::create(AVFormatContext* file, cons
   c->width = s.placement.width;
   c->height = s.placement.height;
   c->sample_aspect_ratio = {1, 1};
-  c->time_base = {block_samples, block_rate};
-  c->framerate = {block_rate, block_samples};
+  // GIF counts in centiseconds; frames are stamped at their time rounded.
+  c->time_base = s.container == Container::gif ? AVRational{1, 100} : AVRational{s.rate_den, s.rate_num};
+  c->framerate = {s.rate_num, s.rate_den};
   c->pix_fmt = pixel_format(formats.layout);
   c->thread_count = s.threads;
-  if (s.container != Container::webm) {  // x264's auto: one and a half per core
+  if (s.container == Container::mp4 ||
+      s.container == Container::mkv) {  // x264's auto: one and a half per core
     int wanted = s.threads > 0 ? s.threads : static_cast<int>(std::thread::hardware_concurrency() * 3 / 2);
     if (wanted > x264_limits(s.placement).threads) c->thread_count = x264_limits(s.placement).threads;
   }
@@ -100,8 +108,11 @@ std::unique_ptr<PictureStream> PictureStream::create(AVFormatContext* file, cons
     return nullptr;
   }
   PlaneWriter planes(s.placement, formats.layout, matrix);
-  return std::unique_ptr<PictureStream>(
+  std::unique_ptr<PictureStream> picture(
       new PictureStream(EncodedStream(file, std::move(c), stream), std::move(frame), std::move(planes)));
+  picture->centiseconds_ = s.container == Container::gif;
+  picture->rate_ = {s.rate_num, s.rate_den};
+  return picture;
 }
 
 bool PictureStream::add(const machine::FrameView& view, int64_t slot, std::string& error) {
@@ -116,6 +127,12 @@ bool PictureStream::add(const machine::FrameView& view, int64_t slot, std::strin
   }
   planes_.write(view, planes);
   frame_->pts = slot;
+  if (centiseconds_) {
+    // Slot k at k * den / num s: delays of 2 and 3 cs at 22050 / 512 that add up to the time.
+    frame_->pts = (2 * slot * 100 * rate_.den + rate_.num) / (2 * rate_.num);
+    if (frame_->pts <= last_pts_) return true;  // two frames in one centisecond: the first stays
+    last_pts_ = frame_->pts;
+  }
   return out_.encode(frame_.get(), error);
 }
 

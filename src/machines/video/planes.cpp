@@ -67,8 +67,14 @@ Ycc to_ycc(const uint8_t rgb[3], Matrix matrix) {
 
 PlaneWriter::PlaneWriter(const Placement& placement, PixelLayout layout, Matrix matrix)
     : placement_(placement), layout_(layout), matrix_(matrix) {
-  if (layout_ == PixelLayout::yuv420 && placement_.scale % 2 != 0)
-    scratch_.resize(static_cast<std::size_t>(placement_.width) * placement_.height);
+  const Placement& p = placement_;
+  if (!p.whole()) {
+    sharp_[0].emplace(p.shown_width, p.shown_height, p.left, p.top, p.width, p.height);
+    sharp_[1].emplace(p.shown_width / 2, p.shown_height / 2, p.left / 2, p.top / 2, p.width / 2,
+                      p.height / 2);
+  } else if (layout_ == PixelLayout::yuv420 && p.scale % 2 != 0) {
+    scratch_.resize(static_cast<std::size_t>(p.width) * p.height);
+  }
 }
 
 void PlaneWriter::chroma_averaged(const machine::FrameView& frame, const uint8_t lut[17], uint8_t* out,
@@ -84,11 +90,48 @@ void PlaneWriter::chroma_averaged(const machine::FrameView& frame, const uint8_t
   }
 }
 
+void PlaneWriter::write_sharp(const machine::FrameView& frame, const uint8_t rgb[17][3],
+                              const Planes& planes) {
+  uint8_t lut[4][17] = {};
+  if (layout_ == PixelLayout::bgr0) {
+    for (int i = 0; i < 17; ++i)
+      for (int c = 0; c < 3; ++c) lut[c][i] = rgb[i][2 - c];
+    for (int c = 0; c < 4; ++c)
+      sharp_[0]->write(frame.pixels, lut[c], planes.data[0] + c, 4, planes.stride[0]);
+    return;
+  }
+  for (int i = 0; i < 17; ++i) {
+    Ycc v = to_ycc(rgb[i], matrix_);
+    lut[0][i] = v.y;
+    lut[1][i] = v.cb;
+    lut[2][i] = v.cr;
+  }
+  for (int c = 0; c < 3; ++c) {
+    SharpScaler& s = *sharp_[c > 0 && layout_ == PixelLayout::yuv420 ? 1 : 0];
+    s.write(frame.pixels, lut[c], planes.data[c], 1, planes.stride[c]);
+  }
+}
+
 void PlaneWriter::write(const machine::FrameView& frame, const Planes& planes) {
   const Placement& p = placement_;
   uint8_t rgb[17][3] = {};
   for (int i = 0; i < 16; ++i)
     for (int c = 0; c < 3; ++c) rgb[i][c] = common::widen_channel(frame.colours[i][c] & 63);
+  if (!p.whole()) {
+    write_sharp(frame, rgb, planes);
+    return;
+  }
+  if (layout_ == PixelLayout::pal8) {  // the indices themselves, the 16 colours as the palette
+    uint8_t same[17];
+    for (int i = 0; i < 17; ++i) same[i] = static_cast<uint8_t>(i);
+    scale_into(frame.pixels, same, p.scale, p.left, p.top, p.width, p.height, planes.data[0],
+               planes.stride[0]);
+    auto* palette = reinterpret_cast<uint32_t*>(planes.data[1]);
+    for (int i = 0; i < 256; ++i)
+      palette[i] =
+          i < 17 ? 0xff000000u | uint32_t(rgb[i][0]) << 16 | uint32_t(rgb[i][1]) << 8 | rgb[i][2] : 0;
+    return;
+  }
   if (layout_ == PixelLayout::bgr0) {
     Pixel4 lut[17];
     for (int i = 0; i < 17; ++i) lut[i] = {{rgb[i][2], rgb[i][1], rgb[i][0], 0}};

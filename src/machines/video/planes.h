@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "machine/machine.h"
 #include "machines/video/layout.h"
+#include "machines/video/sharp_scale.h"
 
 namespace video {
 
@@ -29,12 +31,14 @@ class PlaneWriter {
   void write(const machine::FrameView& frame, const Planes& planes);
 
  private:
+  void write_sharp(const machine::FrameView& frame, const uint8_t rgb[17][3], const Planes& planes);
   void chroma_averaged(const machine::FrameView& frame, const uint8_t lut[17], uint8_t* out, int stride);
 
   Placement placement_;
   PixelLayout layout_;
   Matrix matrix_;
-  std::vector<uint8_t> scratch_;  // full-size chroma for 4:2:0 at odd scales
+  std::vector<uint8_t> scratch_;         // full-size chroma for 4:2:0 at odd scales
+  std::optional<SharpScaler> sharp_[2];  // full size and half size, where not whole
 };
 
 }  // namespace video

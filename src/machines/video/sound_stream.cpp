@@ -60,6 +60,7 @@ AVSampleFormat sample_format(Container container, int bits) {
     case Container::webm:
       return AV_SAMPLE_FMT_FLT;
     case Container::mkv:
+    case Container::gif:
       break;
   }
   return bits > 16 ? AV_SAMPLE_FMT_S32 : AV_SAMPLE_FMT_S16;
@@ -79,7 +80,7 @@ SoundStream::SoundStream(EncodedStream out, Resampler resampler, SampleFifo fifo
 
 std::unique_ptr<SoundStream> SoundStream::create(AVFormatContext* file, const Settings& s,
                                                  std::string& error) {
-  Formats formats = formats_for(s.container, s.placement);
+  Formats formats = formats_for(s.container, s.full_chroma);
   const AVCodec* codec = avcodec_find_encoder_by_name(formats.audio_encoder);
   if (codec == nullptr) {
     error = std::string("this FFmpeg has no ") + formats.audio_encoder + " encoder";

@@ -26,6 +26,9 @@ class PictureStream {
   EncodedStream out_;
   Frame frame_;
   PlaneWriter planes_;
+  bool centiseconds_ = false;  // GIF: slots stamped in centiseconds
+  AVRational rate_ = {0, 1};   // frames a second
+  int64_t last_pts_ = -1;
 };
 
 class SoundStream {

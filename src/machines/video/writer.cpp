@@ -48,7 +48,7 @@ class FileWriter : public Writer {
   }
 
   bool start(const std::string& path, const Settings& s, std::string& error) {
-    Formats formats = formats_for(s.container, s.placement);
+    Formats formats = formats_for(s.container, s.full_chroma);
     int made = avformat_alloc_output_context2(&file_, nullptr, formats.muxer, nullptr);
     if (made < 0 || file_ == nullptr) {
       error = std::string("cannot make a ") + formats.muxer + " file: " + av_text(made);

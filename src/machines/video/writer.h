@@ -26,9 +26,11 @@ struct AudioInput {
 struct Settings {
   Container container = Container::mp4;
   Placement placement = scaled(2);
-  int quality = -1;    // constant rate factor; -1 = the container's default
-  std::string preset;  // empty = the container's default
-  int threads = 0;     // encoder threads; 0 = as many as the encoder likes
+  bool full_chroma = false;                             // 4:4:4 instead of 4:2:0 (.mp4, .webm)
+  int rate_num = block_rate, rate_den = block_samples;  // frames a second, as a fraction
+  int quality = -1;                                     // constant rate factor; -1 = the container's default
+  std::string preset;                                   // empty = the container's default
+  int threads = 0;                                      // encoder threads; 0 = as many as the encoder likes
   AudioInput audio;
 };
 
@@ -40,7 +42,7 @@ class Writer {
   static std::unique_ptr<Writer> open(const std::string& path, const Settings& settings, std::string& error);
   virtual ~Writer() = default;
 
-  // The frame shown from slot * 512 / 22050 s on; slots increase.
+  // The frame shown from slot * rate_den / rate_num s on; slots increase.
   virtual bool add_frame(const machine::FrameView& frame, int64_t slot, std::string& error) = 0;
   // Interleaved samples at the input's rate and channel count, in order from 0 s.
   virtual bool add_audio(const float* samples, std::size_t frames, std::string& error) = 0;

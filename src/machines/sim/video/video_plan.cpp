@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <cmath>
 #include <vector>
 
 #include "machines/common/quoted.h"
@@ -39,7 +40,7 @@ bool check_settings(const VideoOptions& v, video::Settings& s, std::string& erro
     }
     s.placement = *placement;
   } else {
-    s.placement = video::scaled(v.scale.value_or(2));
+    s.placement = video::scaled(v.scale.value_or(s.container == video::Container::gif ? 1 : 2));
   }
   if (v.quality && !video::check_quality(s.container, *v.quality, error)) return false;
   if (!v.preset.empty() && !video::check_preset(s.container, v.preset, error)) {
@@ -48,6 +49,19 @@ bool check_settings(const VideoOptions& v, video::Settings& s, std::string& erro
     if (error.size() >= raw.size() && error.compare(error.size() - raw.size(), raw.size(), raw) == 0)
       error.replace(error.size() - raw.size(), raw.size(), sim::quoted(v.preset));
     return false;
+  }
+  if (s.container == video::Container::gif && !s.placement.whole()) {
+    error = "--video-fit for a .gif needs a size that the screen fills at a whole scale (such as 1280x960)";
+    return false;
+  }
+  if (v.full_chroma && (s.container == video::Container::mkv || s.container == video::Container::gif)) {
+    error = "--video-chroma is for .mp4 and .webm";
+    return false;
+  }
+  s.full_chroma = v.full_chroma;
+  if (v.fps) {
+    s.rate_num = v.fps->first;
+    s.rate_den = v.fps->second;
   }
   s.quality = v.quality.value_or(-1);
   s.preset = v.preset;
@@ -77,6 +91,32 @@ bool read_sound_info(const std::string& file, const std::string& shown, video::A
   return true;
 }
 
+// --video-start and --video-duration in whole blocks, from the block that
+// begins at or after the start; the run ends after the clip's last frame
+// (frame k + 1 shows block k).
+bool clip(const VideoOptions& v, VideoPlan& plan, PreparedRun& run, std::string& error) {
+  constexpr double blocks_a_second = 22050.0 / block_samples;
+  if (v.start_s) plan.first_block = static_cast<uint64_t>(std::ceil(*v.start_s * blocks_a_second - 1e-6));
+  if (plan.total_frames && plan.first_block >= *plan.total_frames) {
+    error =
+        "--video-start is at or after the end of the run (frame " + std::to_string(*plan.total_frames) + ")";
+    return false;
+  }
+  if (v.duration_s) {
+    const auto blocks = static_cast<uint64_t>(std::ceil(*v.duration_s * blocks_a_second - 1e-6));
+    plan.end_block = plan.first_block + std::max<uint64_t>(1, blocks);
+  }
+  uint64_t end = plan.end_block.value_or(plan.total_frames.value_or(0));
+  if (plan.total_frames && end > *plan.total_frames) end = *plan.total_frames;
+  if (end == 0) {
+    if (plan.first_block > 0 && !run.setup.frames) run.setup.frames = plan.first_block + default_frames;
+    return true;
+  }
+  if (!run.setup.frames || *run.setup.frames > end) run.setup.frames = end;
+  plan.total_frames = end - plan.first_block;
+  return true;
+}
+
 }  // namespace
 
 bool prepare_video(const Options& options, const fs::path& start_dir, PreparedRun& run, VideoPlan& plan,
@@ -88,7 +128,7 @@ bool prepare_video(const Options& options, const fs::path& start_dir, PreparedRu
   }
   auto container = video::container_for(v.file);
   if (!container) {
-    error = "--video '" + v.file + "': the name must end in .mp4, .webm or .mkv";
+    error = "--video '" + v.file + "': the name must end in .mp4, .webm, .mkv or .gif";
     return false;
   }
   plan.settings.container = *container;
@@ -97,7 +137,7 @@ bool prepare_video(const Options& options, const fs::path& start_dir, PreparedRu
 
   plan.audio = v.audio;
   video::AudioInput fed{22050, 1, 16};
-  bool from_file = !names_generator(options.mic);
+  bool from_file = !sources::names_generator(options.mic);
   uint64_t file_frames = 0;
   video::AudioInput input = fed;
   if (from_file) {
@@ -111,7 +151,7 @@ bool prepare_video(const Options& options, const fs::path& start_dir, PreparedRu
     }
     if (from_file && v.audio == VideoAudio::original) plan.sound_file = mic;
   }
-  if (v.audio == VideoAudio::none)
+  if (v.audio == VideoAudio::none || plan.settings.container == video::Container::gif)
     plan.settings.audio = {};
   else
     plan.settings.audio = plan.sound_file.empty() ? fed : input;
@@ -124,6 +164,7 @@ bool prepare_video(const Options& options, const fs::path& start_dir, PreparedRu
     plan.total_frames = (file_frames * 22050 + per_block - 1) / per_block;
     run.setup.frames = plan.total_frames;
   }
+  if (!clip(v, plan, run, error)) return false;
   plan.path = path.string();
   return true;
 }

@@ -18,6 +18,10 @@ struct VideoPlan {
   VideoAudio audio = VideoAudio::original;
   std::string sound_file;  // the --mic file, for the original sound track
   std::optional<uint64_t> total_frames;
+  // The part of the run in the video: blocks first_block to end_block - 1;
+  // the sound track is cut at the same samples.
+  uint64_t first_block = 0;
+  std::optional<uint64_t> end_block;
 };
 
 // With --video and no --frames, a --mic sound file sets the run's length: its

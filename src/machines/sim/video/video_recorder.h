@@ -5,6 +5,7 @@
 #include <sndfile.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ class VideoRecorder : public FrameRecorder {
  private:
   VideoRecorder(const VideoPlan& plan, std::unique_ptr<video::Writer> writer, SNDFILE* sound);
   void sound_until(uint64_t block_end);
+  bool native_rate() const;
+  void frames_until(uint64_t block_end);  // at another rate: the held frame until then
+  void hold(const machine::FrameView& view);
   void file_sound_until(uint64_t frame_end);
   void fed_sound_until(uint64_t sample_end);
   void send_fed(std::size_t n);
@@ -52,10 +56,14 @@ class VideoRecorder : public FrameRecorder {
   uint64_t frames_ = 0;
   uint64_t end_block_ = 0;  // blocks covered by the frames so far
   std::vector<float> fed_;  // fed samples not yet in the file
-  uint64_t fed_sent_ = 0;
+  uint64_t fed_sent_ = 0;   // from the clip's start
+  uint64_t fed_seen_ = 0;   // from capture start
   uint64_t file_sent_ = 0;
   bool file_ended_ = false;
   std::vector<float> buffer_;
+  std::vector<uint8_t> held_pixels_;  // at another rate: the frame being shown
+  std::optional<machine::FrameView> held_;
+  uint64_t next_slot_ = 0;
 };
 
 }  // namespace sim

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "machines/sim/audio_source.h"
+#include "machines/sources/audio_source.h"
 
-namespace sim {
+namespace sources {
 
 constexpr int demo_loop_samples = 16 * sample_rate;
 
@@ -16,4 +16,4 @@ constexpr int demo_loop_samples = 16 * sample_rate;
 std::vector<int16_t> render_demo_loop();
 std::unique_ptr<AudioSource> make_demo();
 
-}  // namespace sim
+}  // namespace sources

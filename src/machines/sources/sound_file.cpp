@@ -1,4 +1,4 @@
-#include "machines/sim/sound_file.h"
+#include "machines/sources/sound_file.h"
 
 #include <samplerate.h>
 #include <sndfile.h>
@@ -8,7 +8,7 @@
 
 #include "machines/common/quoted.h"
 
-namespace sim {
+namespace sources {
 
 using common::quoted;
 
@@ -85,7 +85,7 @@ class SoundStream {
 
  private:
   bool fail(std::string& error, const std::string& why) {
-    error = "cannot read sound file " + sim::quoted(shown_) + ": " + why;
+    error = "cannot read sound file " + common::quoted(shown_) + ": " + why;
     return false;
   }
 
@@ -269,4 +269,4 @@ std::unique_ptr<AudioSource> make_recording(std::vector<int16_t> samples, bool l
   return std::make_unique<Recording>(std::move(samples), looping);
 }
 
-}  // namespace sim
+}  // namespace sources

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "machines/sim/audio_source.h"
+#include "machines/sources/audio_source.h"
 
-namespace sim {
+namespace sources {
 
 // The file as a source: its samples, then silence. The file is opened and its
 // first block decoded here; nullptr with a one-line reason when that fails.
@@ -31,4 +31,4 @@ std::unique_ptr<AudioSource> make_recording(std::vector<int16_t> samples, bool l
 // NaN and infinities read as 0.
 int16_t file_sample(float value);
 
-}  // namespace sim
+}  // namespace sources

@@ -1,13 +1,13 @@
-#include "machines/sim/demo_signal.h"
+#include "machines/sources/demo_signal.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "machines/sim/generators.h"
-#include "machines/sim/sound_file.h"
+#include "machines/sources/generators.h"
+#include "machines/sources/sound_file.h"
 
-namespace sim {
+namespace sources {
 
 namespace {
 
@@ -156,4 +156,4 @@ std::vector<int16_t> render_demo_loop() {
 
 std::unique_ptr<AudioSource> make_demo() { return make_recording(render_demo_loop(), true); }
 
-}  // namespace sim
+}  // namespace sources

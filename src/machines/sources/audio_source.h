@@ -8,7 +8,7 @@
 
 #include "machine/machine.h"
 
-namespace sim {
+namespace sources {
 
 constexpr int sample_rate = machine::capture_rate;
 
@@ -31,4 +31,4 @@ std::unique_ptr<AudioSource> make_source(const std::string& text, std::string& e
 // The text is a generator's (well formed or not), not a sound file's name.
 bool names_generator(const std::string& text);
 
-}  // namespace sim
+}  // namespace sources

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "machines/sim/audio_source.h"
+#include "machines/sources/audio_source.h"
 
-namespace sim {
+namespace sources {
 
 std::unique_ptr<AudioSource> make_silence();
 std::unique_ptr<AudioSource> make_tone(double hz, double amp);
@@ -31,4 +31,4 @@ class NoiseGenerator {
   uint64_t state_;
 };
 
-}  // namespace sim
+}  // namespace sources

@@ -1,10 +1,10 @@
-#include "machines/sim/generators.h"
+#include "machines/sources/generators.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-namespace sim {
+namespace sources {
 
 int16_t to_sample(double fraction) {
   if (!std::isfinite(fraction)) return 0;
@@ -110,4 +110,4 @@ std::unique_ptr<AudioSource> make_noise(double amp, uint64_t seed) {
   return std::make_unique<Noise>(amp, seed);
 }
 
-}  // namespace sim
+}  // namespace sources

@@ -1,9 +1,9 @@
-#include "machines/sim/numbers.h"
+#include "machines/sources/numbers.h"
 
 #include <charconv>
 #include <cmath>
 
-namespace sim {
+namespace sources {
 
 std::optional<uint64_t> parse_count(std::string_view text, uint64_t max) {
   if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
@@ -21,4 +21,4 @@ std::optional<double> parse_decimal(std::string_view text) {
   return value;
 }
 
-}  // namespace sim
+}  // namespace sources

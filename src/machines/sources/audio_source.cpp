@@ -1,16 +1,16 @@
 // The SRC text of --mic and --aux.
-#include "machines/sim/audio_source.h"
+#include "machines/sources/audio_source.h"
 
 #include <cmath>
 #include <vector>
 
 #include "machines/common/quoted.h"
-#include "machines/sim/demo_signal.h"
-#include "machines/sim/generators.h"
-#include "machines/sim/numbers.h"
-#include "machines/sim/sound_file.h"
+#include "machines/sources/demo_signal.h"
+#include "machines/sources/generators.h"
+#include "machines/sources/numbers.h"
+#include "machines/sources/sound_file.h"
 
-namespace sim {
+namespace sources {
 
 using common::quoted;
 
@@ -122,4 +122,4 @@ std::unique_ptr<AudioSource> make_source(const std::string& text, std::string& e
   return open_sound_file(text, error);
 }
 
-}  // namespace sim
+}  // namespace sources

@@ -1,0 +1,127 @@
+// tormeld-term: the analyser in a terminal (half-block cells, the terminal's
+// keys and mouse), on generated or file sound paced in real time.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/program.h"
+#include "machine/machine.h"
+#include "machines/common/bars_out.h"
+#include "machines/common/bars_out_machine.h"
+#include "machines/common/program_folders.h"
+#include "machines/sources/audio_source.h"
+#include "machines/term/term_machine.h"
+#include "machines/term/term_options.h"
+#include "pc/console.h"
+#include "pc/mousedrv.h"
+#include "pc/programs.h"
+#include "pc/runtime.h"
+
+namespace {
+
+constexpr int bad_usage = 2;
+
+term::SampleSource source_of(const std::string& text, std::string& error) {
+  if (text.empty()) return {};
+  std::shared_ptr<sources::AudioSource> source = sources::make_source(text, error);
+  if (source == nullptr) return nullptr;
+  return [source](uint64_t first, int16_t* out, std::size_t n) { source->render(first, out, n); };
+}
+
+// A crash gives the terminal back before the process dies of its signal.
+void on_crash(int signal) {
+  machine::run_emergency_exit_hooks();
+  raise(signal);
+}
+
+void catch_crashes() {
+  struct sigaction action = {};
+  action.sa_handler = on_crash;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  term::TermOptions options;
+  std::string error;
+  if (!term::parse_term_options(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+    std::fprintf(stderr, "tormeld-term: %s\n", error.c_str());
+    return bad_usage;
+  }
+  if (options.help) {
+    std::fputs(term::term_usage().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::puts("tormeld-term 1.0");
+    return 0;
+  }
+  for (const common::BarsTarget& target : options.bars.targets)
+    if (target.kind == common::BarsTarget::Kind::standard_output) {
+      std::fprintf(
+          stderr,
+          "tormeld-term: --bars-out -: standard output is the terminal's picture; name a file or FIFO\n");
+      return bad_usage;
+    }
+  if (!isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "tormeld-term: standard output is not a terminal\n");
+    return bad_usage;
+  }
+  term::TermMachine::Setup setup;
+  setup.mic = source_of(options.mic, error);
+  if (!setup.mic && !options.mic.empty()) {
+    std::fprintf(stderr, "tormeld-term: --mic: %s\n", error.c_str());
+    return bad_usage;
+  }
+  setup.aux = source_of(options.aux, error);
+  if (!setup.aux && !options.aux.empty()) {
+    std::fprintf(stderr, "tormeld-term: --aux: %s\n", error.c_str());
+    return bad_usage;
+  }
+  setup.depth = options.colours_given ? options.colours : term::detect_colour_depth();
+  setup.mouse = options.mouse;
+  setup.auto_sensitivity = options.auto_sensitivity;
+  setup.refresh_us = 1'000'000 / static_cast<uint64_t>(options.fps);
+
+  std::unique_ptr<common::BarsOut> bars;
+  if (!options.bars.targets.empty() &&
+      !(bars = common::BarsOut::open({options.bars, "tormeld-term", false}, error))) {
+    std::fprintf(stderr, "tormeld-term: %s\n", error.c_str());
+    return bad_usage;
+  }
+
+  machine::install_signal_handlers();
+  catch_crashes();
+  std::unique_ptr<term::TermMachine> m = term::TermMachine::create(std::move(setup), error);
+  if (m == nullptr) {
+    std::fprintf(stderr, "tormeld-term: %s\n", error.c_str());
+    return 1;
+  }
+  // Text goes to the picture's text page only; kept to show after the run if it failed.
+  std::string printed;
+  pc::set_console_sink([&printed](std::string_view text) {
+    if (printed.size() < 65536) printed.append(text);
+  });
+  pc::mousedrv::set_installed(options.mouse && m->mouse_reported());
+  pc::set_program_dirs(common::program_folders());
+  // The bar outputs, and the delay for speakers that lag, sit in front of the terminal.
+  common::BarsMachine late(*m, bars.get(), options.bars.delay_ms);
+  const bool wrapped = bars != nullptr || options.bars.delay_ms > 0;
+  const int status = pc::run_on(wrapped ? static_cast<machine::Machine&>(late) : *m, core::tormeld_main,
+                                pc::HoldText::unanswered);
+  m->restore();
+  if (bars) bars->finish();
+  if (status != 0 && !printed.empty()) {
+    std::fputs(printed.c_str(), stderr);
+    if (printed.back() != '\n') std::fputc('\n', stderr);
+  }
+  return status;
+}
