@@ -25,6 +25,8 @@
 #include "machines/desktop/desktop_machine.h"
 #include "machines/desktop/desktop_options.h"
 #include "machines/desktop/settings_folder.h"
+#include "machines/serve/live_server.h"
+#include "machines/serve/serve_machine.h"
 #include "pc/console.h"
 #include "pc/programs.h"
 #include "pc/runtime.h"
@@ -136,12 +138,15 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   desktop::DesktopOptions options;
   std::string error;
-  if (!desktop::parse_desktop_options(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  serve::ServeOptions serve_options;
+  if (!serve::take_serve_options(args, serve_options, error) ||
+      !desktop::parse_desktop_options(args, options, error)) {
     std::fprintf(stderr, "tormeld: %s\n", error.c_str());
     return bad_usage;
   }
   if (options.help) {
-    std::fputs(desktop::desktop_usage().c_str(), stdout);
+    std::fputs(serve::with_serve_usage(desktop::desktop_usage()).c_str(), stdout);
     return 0;
   }
   if (options.version) {
@@ -180,9 +185,22 @@ int main(int argc, char** argv) {
                  invisible ? "" : "cannot open a window: ", common::printable(error).c_str());
     return invisible ? bad_usage : 1;
   }
+  std::unique_ptr<serve::LiveServer> server;
+  if (serve_options.on && !(server = serve::start_live_server(serve_options, "tormeld", error))) {
+    std::fprintf(stderr, "tormeld: %s\n", error.c_str());
+    return bad_usage;
+  }
   pc::set_program_dirs(common::program_folders());
-  common::BarsMachine late_machine(*desktop_machine, bars.get(), options.bars.delay_ms);
+  // The live page sees what the window shows, delay included.
+  std::unique_ptr<serve::ServeMachine> served;
+  if (server)
+    served = std::make_unique<serve::ServeMachine>(*desktop_machine, *server, options.bars.bars,
+                                                   options.bars.bars_max);
+  common::BarsMachine late_machine(served ? static_cast<machine::Machine&>(*served) : *desktop_machine,
+                                   bars.get(), options.bars.delay_ms);
   const int status = pc::run_on(late_machine, core::tormeld_main, pc::HoldText::unanswered);
+  served.reset();
+  server.reset();
   if (bars) bars->finish();
   if (desktop_machine->audio_stuck()) end_now(status);
   return status;

@@ -19,6 +19,8 @@
 #include "machines/common/bars_out_machine.h"
 #include "machines/common/live_view.h"
 #include "machines/common/program_folders.h"
+#include "machines/serve/live_server.h"
+#include "machines/serve/serve_machine.h"
 #include "machines/sim/file_clash.h"
 #include "machines/sim/options.h"
 #include "machines/sim/run_setup.h"
@@ -173,10 +175,12 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   sim::Options options;
   std::string error;
-  if (!sim::parse_options(std::vector<std::string>(argv + 1, argv + argc), options, error))
-    return usage_error(error);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  serve::ServeOptions serve_options;
+  if (!serve::take_serve_options(args, serve_options, error)) return usage_error(error);
+  if (!sim::parse_options(args, options, error)) return usage_error(error);
   if (options.help) {
-    std::fputs(sim::usage_text().c_str(), stdout);
+    std::fputs(serve::with_serve_usage(sim::usage_text()).c_str(), stdout);
     return 0;
   }
   if (!options.video_each.empty()) {
@@ -261,10 +265,22 @@ int main(int argc, char** argv) {
 
   configure_pc(options);
 
+  std::unique_ptr<serve::LiveServer> server;
+  if (serve_options.on && !(server = serve::start_live_server(serve_options, "tormeld-sim", error))) {
+    trace.discard();
+    pclog.discard();
+    return usage_error(error);
+  }
+
   sim::SimMachine sim_machine(std::move(run.setup));
   common::BarsMachine bars_machine(sim_machine, bars.get(), 0);
-  int status =
-      pc::run_on(bars ? static_cast<machine::Machine&>(bars_machine) : sim_machine, core::tormeld_main);
+  machine::Machine& shown = bars ? static_cast<machine::Machine&>(bars_machine) : sim_machine;
+  std::unique_ptr<serve::ServeMachine> served;
+  if (server)
+    served = std::make_unique<serve::ServeMachine>(shown, *server, options.bars.bars, options.bars.bars_max);
+  int status = pc::run_on(served ? static_cast<machine::Machine&>(*served) : shown, core::tormeld_main);
+  served.reset();
+  server.reset();
   sim_machine.finish();
   if (bars) bars->finish();
   pc::set_log_sink(nullptr);

@@ -1,0 +1,27 @@
+// The --serve option: where the live page listens.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace serve {
+
+struct ServeOptions {
+  bool on = false;
+  std::string address = "127.0.0.1";
+  int port = 0;
+};
+
+// Parses `[ADDR:]PORT` (ADDR an IPv4 address; PORT 1..65535, or 0 for any).
+bool parse_serve_address(const std::string& value, ServeOptions& options, std::string& error);
+
+// Takes `--serve VALUE` and `--serve=VALUE` out of `args`, leaving the rest for
+// the program's own parser. False with a one-line reason for a bad value.
+bool take_serve_options(std::vector<std::string>& args, ServeOptions& options, std::string& error);
+
+// The --help lines.
+const char* serve_usage();
+// `usage` with the --serve lines put before its --help line.
+std::string with_serve_usage(const std::string& usage);
+
+}  // namespace serve
