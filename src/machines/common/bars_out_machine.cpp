@@ -12,7 +12,7 @@ constexpr std::size_t screen_pixels = std::size_t(machine::screen_width) * machi
 }
 
 BarsMachine::BarsMachine(machine::Machine& inner, BarsOut* out, int delay_ms)
-    : inner_(inner), out_(out), delay_us_(uint64_t(std::max(delay_ms, 0)) * 1000) {
+    : ForwardingMachine(inner), out_(out), delay_us_(uint64_t(std::max(delay_ms, 0)) * 1000) {
   // At most one picture per refresh interval (taken as 1 ms at least) waits.
   const uint64_t refresh = std::max<uint64_t>(inner_.refresh_interval_us(), 1000);
   max_views_ = std::size_t(delay_us_ / refresh) + 2;

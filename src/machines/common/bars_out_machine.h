@@ -9,27 +9,17 @@
 
 #include "machine/machine.h"
 #include "machines/common/bars_out.h"
+#include "machines/common/forwarding_machine.h"
 
 namespace common {
 
-class BarsMachine : public machine::Machine {
+class BarsMachine : public ForwardingMachine {
  public:
   // `out` may be null (a delay alone); it outlives this machine's frames.
   BarsMachine(machine::Machine& inner, BarsOut* out, int delay_ms);
 
-  uint64_t now_us() override { return inner_.now_us(); }
   void wait_until(uint64_t deadline_us) override;
-  void wake() override { inner_.wake(); }
-  bool poll_event(machine::Event& event) override { return inner_.poll_event(event); }
-  bool keys_possible() override { return inner_.keys_possible(); }
   void present(const machine::FrameView& frame) override;
-  uint64_t refresh_interval_us() override { return inner_.refresh_interval_us(); }
-  std::string_view wait_prompt() override { return inner_.wait_prompt(); }
-  bool open_capture(machine::AudioSink* sink, std::string& error) override {
-    return inner_.open_capture(sink, error);
-  }
-  void close_capture() override { inner_.close_capture(); }
-  void frame_begun() override { inner_.frame_begun(); }
   void frame_done(const machine::FrameReport& report, const machine::FrameView& frame) override;
 
   // Pictures waiting for their moment (for tests).
@@ -49,7 +39,6 @@ class BarsMachine : public machine::Machine {
   void release_due();
   uint64_t next_due() const;
 
-  machine::Machine& inner_;
   BarsOut* out_;
   uint64_t delay_us_;
   std::size_t max_views_;

@@ -7,7 +7,7 @@
 namespace serve {
 
 ServeMachine::ServeMachine(machine::Machine& inner, LiveServer& server, int bar_count, int bars_max)
-    : inner_(inner), server_(server), analyser_(bar_count), bars_max_(bars_max) {}
+    : ForwardingMachine(inner), server_(server), analyser_(bar_count), bars_max_(bars_max) {}
 
 void ServeMachine::present(const machine::FrameView& frame) {
   inner_.present(frame);
