@@ -1,12 +1,12 @@
 #include "machines/sources/sound_file.h"
 
 #include <samplerate.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "machines/common/quoted.h"
+#include "machines/sources/decoder.h"
 
 namespace sources {
 
@@ -17,38 +17,32 @@ namespace {
 constexpr std::size_t values_per_read = 16384;  // interleaved values read from the file at a time
 constexpr std::size_t output_block = 16384;     // resampled samples made at a time
 
-struct FileCloser {
-  void operator()(SNDFILE* file) const { sf_close(file); }
-};
 struct ResamplerCloser {
   void operator()(SRC_STATE* state) const { src_delete(state); }
 };
 
-bool is_native(const SF_INFO& info) {
-  return info.samplerate == sample_rate && info.channels == 1 &&
-         (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
-}
+bool is_native(const SoundInfo& info) { return info.rate == sample_rate && info.channels == 1 && info.pcm16; }
 
 // The file decoded a block at a time: 22050 Hz mono samples, in order.
 class SoundStream {
  public:
   bool open(const std::string& path, const std::string& shown, std::string& error) {
     shown_ = shown;
-    file_.reset(sf_open(path.c_str(), SFM_READ, &info_));
-    if (!file_) return fail(error, sf_strerror(nullptr));
-    if (info_.channels < 1 || info_.samplerate < 1) return fail(error, "no audio channels");
-    native_ = is_native(info_);
-    frames_per_read_ = std::max<std::size_t>(1, values_per_read / static_cast<std::size_t>(info_.channels));
+    std::string why;
+    file_ = open_decoder(path, why);
+    if (!file_) return fail(error, why);
+    const SoundInfo& info = file_->info();
+    native_ = is_native(info);
+    frames_per_read_ = std::max<std::size_t>(1, values_per_read / static_cast<std::size_t>(info.channels));
     if (!native_) {
-      sf_command(file_.get(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
-      interleaved_.resize(frames_per_read_ * static_cast<std::size_t>(info_.channels));
+      interleaved_.resize(frames_per_read_ * static_cast<std::size_t>(info.channels));
       mono_.resize(frames_per_read_);
     }
-    if (!native_ && info_.samplerate != sample_rate) {
-      ratio_ = static_cast<double>(sample_rate) / info_.samplerate;
+    if (!native_ && info.rate != sample_rate) {
+      ratio_ = static_cast<double>(sample_rate) / info.rate;
       if (!src_is_valid_ratio(ratio_))
-        return fail(
-            error, "sample rate " + std::to_string(info_.samplerate) + " Hz cannot be converted to 22050 Hz");
+        return fail(error,
+                    "sample rate " + std::to_string(info.rate) + " Hz cannot be converted to 22050 Hz");
       int code = 0;
       resampler_.reset(src_new(SRC_SINC_MEDIUM_QUALITY, 1, &code));
       if (!resampler_) return fail(error, std::string("resampling failed: ") + src_strerror(code));
@@ -75,7 +69,7 @@ class SoundStream {
 
   // Back to the first sample; false when the file cannot seek.
   bool rewind() {
-    if (sf_seek(file_.get(), 0, SEEK_SET) != 0) return false;
+    if (!file_->seek(0)) return false;
     if (resampler_) src_reset(resampler_.get());
     pending_.clear();
     pending_pos_ = mono_pos_ = mono_len_ = 0;
@@ -91,25 +85,24 @@ class SoundStream {
 
   // Reads the next frames from the file, averaged to mono; false at the end.
   bool read_mono() {
-    sf_count_t got =
-        sf_readf_float(file_.get(), interleaved_.data(), static_cast<sf_count_t>(frames_per_read_));
-    if (got <= 0) {
+    const std::size_t got = file_->read(interleaved_.data(), frames_per_read_);
+    if (got == 0) {
       note_read_error();
       return false;
     }
-    const int channels = info_.channels;
-    for (sf_count_t f = 0; f < got; ++f) {
+    const auto channels = static_cast<std::size_t>(file_->info().channels);
+    for (std::size_t f = 0; f < got; ++f) {
       double sum = 0;
-      for (int c = 0; c < channels; ++c) sum += interleaved_[static_cast<std::size_t>(f * channels + c)];
-      mono_[static_cast<std::size_t>(f)] = static_cast<float>(sum / channels);
+      for (std::size_t c = 0; c < channels; ++c) sum += interleaved_[f * channels + c];
+      mono_[f] = static_cast<float>(sum / static_cast<double>(channels));
     }
     mono_pos_ = 0;
-    mono_len_ = static_cast<std::size_t>(got);
+    mono_len_ = got;
     return true;
   }
 
   void note_read_error() {
-    if (sf_error(file_.get()) != SF_ERR_NO_ERROR && reason_.empty()) reason_ = sf_strerror(file_.get());
+    if (reason_.empty()) reason_ = file_->error();
   }
 
   // Makes the next samples pending; false when the file has no more.
@@ -129,9 +122,9 @@ class SoundStream {
 
   void refill_native() {
     pending_.resize(frames_per_read_);
-    sf_count_t got = sf_read_short(file_.get(), pending_.data(), static_cast<sf_count_t>(frames_per_read_));
-    pending_.resize(static_cast<std::size_t>(std::max<sf_count_t>(got, 0)));
-    if (got <= 0) {
+    const std::size_t got = file_->read_pcm16(pending_.data(), frames_per_read_);
+    pending_.resize(got);
+    if (got == 0) {
       note_read_error();
       output_done_ = true;
     }
@@ -172,8 +165,7 @@ class SoundStream {
   }
 
   std::string shown_;  // the file's name in messages
-  SF_INFO info_ = {};
-  std::unique_ptr<SNDFILE, FileCloser> file_;
+  std::unique_ptr<Decoder> file_;
   std::unique_ptr<SRC_STATE, ResamplerCloser> resampler_;
   bool native_ = false;
   double ratio_ = 1.0;

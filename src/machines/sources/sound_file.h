@@ -1,4 +1,4 @@
-// Sound files as a source: any format libsndfile reads, mixed to mono and
+// Sound files as a source: any format a reader takes (see decoder.h), mixed to mono and
 // resampled to 22050 Hz block by block, so memory stays small whatever the
 // file's length or the length its header claims. A 22050 Hz mono 16-bit file
 // is read unchanged.

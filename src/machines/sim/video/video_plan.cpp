@@ -1,12 +1,11 @@
 #include "machines/sim/video/video_plan.h"
 
-#include <sndfile.h>
-
 #include <cmath>
 #include <vector>
 
 #include "machines/common/quoted.h"
 #include "machines/sim/file_clash.h"
+#include "machines/sources/decoder.h"
 
 namespace sim {
 
@@ -73,21 +72,19 @@ bool check_settings(const VideoOptions& v, video::Settings& s, std::string& erro
 // (a header may claim more or fewer).
 bool read_sound_info(const std::string& file, const std::string& shown, video::AudioInput& input,
                      uint64_t& frames, std::string& error) {
-  SF_INFO info = {};
-  SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
-  if (sound == nullptr || info.channels < 1 || info.samplerate < 1) {
-    if (sound != nullptr) sf_close(sound);
-    error = "--video: cannot read sound file " + sim::quoted(shown);
+  std::string why;
+  auto sound = sources::open_decoder(file, why);
+  if (!sound) {
+    error = "--video: cannot read sound file " + sim::quoted(shown) + ": " + why;
     return false;
   }
-  int sub = info.format & SF_FORMAT_SUBMASK;
-  input.rate = info.samplerate;
+  const sources::SoundInfo& info = sound->info();
+  input.rate = info.rate;
   input.channels = info.channels;
-  input.bits = sub == SF_FORMAT_PCM_S8 || sub == SF_FORMAT_PCM_U8 || sub == SF_FORMAT_PCM_16 ? 16 : 24;
+  input.bits = info.bits;
   std::vector<float> scratch(static_cast<std::size_t>(info.channels) * 8192);
   frames = 0;
-  for (sf_count_t got; (got = sf_readf_float(sound, scratch.data(), 8192)) > 0;) frames += got;
-  sf_close(sound);
+  for (std::size_t got; (got = sound->read(scratch.data(), 8192)) > 0;) frames += got;
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "machines/common/quoted.h"
 #include "machines/video/background_writer.h"
 
 namespace sim {
@@ -13,24 +14,23 @@ constexpr std::size_t read_frames = 4096;
 }  // namespace
 
 std::unique_ptr<VideoRecorder> VideoRecorder::open(const VideoPlan& plan, std::string& error) {
-  SNDFILE* sound = nullptr;
+  std::unique_ptr<sources::Decoder> sound;
   if (!plan.sound_file.empty() && plan.settings.audio.channels > 0) {
-    SF_INFO info = {};
-    sound = sf_open(plan.sound_file.c_str(), SFM_READ, &info);
-    if (sound == nullptr) {
-      error = "--video: cannot read sound file '" + plan.sound_file + "'";
+    std::string why;
+    sound = sources::open_decoder(plan.sound_file, why);
+    if (!sound) {
+      error = "--video: cannot read sound file " + common::quoted(plan.sound_file) + ": " + why;
       return nullptr;
     }
   }
   std::string reason;
   auto writer = video::Writer::open(plan.path, plan.settings, reason);
   if (!writer) {
-    if (sound != nullptr) sf_close(sound);
     error = "--video '" + plan.path + "': " + reason;
     return nullptr;
   }
   writer = video::in_background(std::move(writer), std::max(plan.settings.audio.channels, 1));
-  return std::unique_ptr<VideoRecorder>(new VideoRecorder(plan, std::move(writer), sound));
+  return std::unique_ptr<VideoRecorder>(new VideoRecorder(plan, std::move(writer), std::move(sound)));
 }
 
 std::unique_ptr<VideoRecorder> VideoRecorder::over(const VideoPlan& plan,
@@ -38,12 +38,11 @@ std::unique_ptr<VideoRecorder> VideoRecorder::over(const VideoPlan& plan,
   return std::unique_ptr<VideoRecorder>(new VideoRecorder(plan, std::move(writer), nullptr));
 }
 
-VideoRecorder::VideoRecorder(const VideoPlan& plan, std::unique_ptr<video::Writer> writer, SNDFILE* sound)
-    : plan_(plan), writer_(std::move(writer)), sound_(sound), progress_(plan.total_frames) {}
+VideoRecorder::VideoRecorder(const VideoPlan& plan, std::unique_ptr<video::Writer> writer,
+                             std::unique_ptr<sources::Decoder> sound)
+    : plan_(plan), writer_(std::move(writer)), sound_(std::move(sound)), progress_(plan.total_frames) {}
 
-VideoRecorder::~VideoRecorder() {
-  if (sound_ != nullptr) sf_close(sound_);
-}
+VideoRecorder::~VideoRecorder() = default;
 
 void VideoRecorder::fail(const std::string& error) {
   if (error_.empty()) error_ = "--video '" + plan_.path + "': " + error;
@@ -122,28 +121,28 @@ void VideoRecorder::file_sound_until(uint64_t frame_end) {
   // The clip's first sample: the one heard when its first block begins.
   const uint64_t skip =
       plan_.first_block * block_samples * static_cast<uint64_t>(plan_.settings.audio.rate) / fed_rate;
-  if (file_sent_ < skip &&
-      sf_seek(sound_, static_cast<sf_count_t>(skip), SEEK_SET) == static_cast<sf_count_t>(skip))
-    file_sent_ = skip;
+  if (file_sent_ < skip && sound_->seek(skip)) file_sent_ = skip;
   while (!file_ended_ && file_sent_ < skip) {  // a file that cannot seek: read up to it
-    sf_count_t want = static_cast<sf_count_t>(std::min<uint64_t>(read_frames, skip - file_sent_));
-    sf_count_t got = sf_readf_float(sound_, buffer_.data(), want);
-    if (got <= 0) file_ended_ = true;
-    file_sent_ += static_cast<uint64_t>(std::max<sf_count_t>(got, 0));
+    const auto want = static_cast<std::size_t>(std::min<uint64_t>(read_frames, skip - file_sent_));
+    const std::size_t got = sound_->read(buffer_.data(), want);
+    if (got == 0) file_ended_ = true;
+    file_sent_ += got;
   }
   while (!file_ended_ && file_sent_ < frame_end) {
-    sf_count_t want = static_cast<sf_count_t>(std::min<uint64_t>(read_frames, frame_end - file_sent_));
-    sf_count_t got = sf_readf_float(sound_, buffer_.data(), want);
-    if (got <= 0) {
+    const auto want = static_cast<std::size_t>(std::min<uint64_t>(read_frames, frame_end - file_sent_));
+    const std::size_t got = sound_->read(buffer_.data(), want);
+    if (got == 0) {
       file_ended_ = true;
       return;
     }
     // As the analysis reads them: a sample that is no number is silence.
     std::replace_if(
-        buffer_.begin(), buffer_.begin() + got * channels, [](float v) { return !std::isfinite(v); }, 0.0f);
+        buffer_.begin(),
+        buffer_.begin() + static_cast<std::ptrdiff_t>(got * static_cast<std::size_t>(channels)),
+        [](float v) { return !std::isfinite(v); }, 0.0f);
     std::string error;
-    if (!writer_->add_audio(buffer_.data(), static_cast<std::size_t>(got), error)) return fail(error);
-    file_sent_ += static_cast<uint64_t>(got);
+    if (!writer_->add_audio(buffer_.data(), got, error)) return fail(error);
+    file_sent_ += got;
   }
 }
 

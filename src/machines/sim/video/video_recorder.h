@@ -2,8 +2,6 @@
 // block it shows, and the sound track in step with it.
 #pragma once
 
-#include <sndfile.h>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +10,7 @@
 #include "machines/sim/recorder.h"
 #include "machines/sim/video/progress.h"
 #include "machines/sim/video/video_plan.h"
+#include "machines/sources/decoder.h"
 #include "machines/video/writer.h"
 
 namespace sim {
@@ -38,7 +37,8 @@ class VideoRecorder : public FrameRecorder {
   void abandon();
 
  private:
-  VideoRecorder(const VideoPlan& plan, std::unique_ptr<video::Writer> writer, SNDFILE* sound);
+  VideoRecorder(const VideoPlan& plan, std::unique_ptr<video::Writer> writer,
+                std::unique_ptr<sources::Decoder> sound);
   void sound_until(uint64_t block_end);
   bool native_rate() const;
   void frames_until(uint64_t block_end);  // at another rate: the held frame until then
@@ -50,7 +50,7 @@ class VideoRecorder : public FrameRecorder {
 
   VideoPlan plan_;
   std::unique_ptr<video::Writer> writer_;
-  SNDFILE* sound_;  // the original sound file, or null
+  std::unique_ptr<sources::Decoder> sound_;  // the original sound file, or null
   ProgressLine progress_;
   std::string error_;
   uint64_t frames_ = 0;
