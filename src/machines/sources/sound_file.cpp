@@ -29,8 +29,19 @@ class SoundStream {
   bool open(const std::string& path, const std::string& shown, std::string& error) {
     shown_ = shown;
     std::string why;
-    file_ = open_decoder(path, why);
-    if (!file_) return fail(error, why);
+    std::unique_ptr<Decoder> file = open_decoder(path, why);
+    if (!file) return fail(error, why);
+    return start(std::move(file), error);
+  }
+
+  bool start(std::unique_ptr<Decoder> file, const std::string& shown, std::string& error) {
+    shown_ = shown;
+    return start(std::move(file), error);
+  }
+
+ private:
+  bool start(std::unique_ptr<Decoder> file, std::string& error) {
+    file_ = std::move(file);
     const SoundInfo& info = file_->info();
     native_ = is_native(info);
     frames_per_read_ = std::max<std::size_t>(1, values_per_read / static_cast<std::size_t>(info.channels));
@@ -54,6 +65,7 @@ class SoundStream {
     return true;
   }
 
+ public:
   // Up to n samples; fewer only at the end of the file (or after a read error).
   std::size_t read(int16_t* out, std::size_t n) {
     std::size_t done = 0;
@@ -244,6 +256,13 @@ std::unique_ptr<AudioSource> open_sound_file(const std::string& path, const std:
                                              std::string& error) {
   auto stream = std::make_unique<SoundStream>();
   if (!stream->open(path, shown, error)) return nullptr;
+  return std::make_unique<StreamedFile>(std::move(stream));
+}
+
+std::unique_ptr<AudioSource> open_sound_file(std::unique_ptr<Decoder> decoder, const std::string& shown,
+                                             std::string& error) {
+  auto stream = std::make_unique<SoundStream>();
+  if (!stream->start(std::move(decoder), shown, error)) return nullptr;
   return std::make_unique<StreamedFile>(std::move(stream));
 }
 

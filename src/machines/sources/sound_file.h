@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "machines/sources/audio_source.h"
+#include "machines/sources/decoder.h"
 
 namespace sources {
 
@@ -19,6 +20,9 @@ std::unique_ptr<AudioSource> open_sound_file(const std::string& path, std::strin
 // The same, with messages naming the file `shown` (e.g. the name given for a
 // spooled copy).
 std::unique_ptr<AudioSource> open_sound_file(const std::string& path, const std::string& shown,
+                                             std::string& error);
+// The same over a decoder already open (tests and fuzzing pick the reader).
+std::unique_ptr<AudioSource> open_sound_file(std::unique_ptr<Decoder> decoder, const std::string& shown,
                                              std::string& error);
 
 // The whole file as 22050 Hz mono samples; false with a one-line reason.
