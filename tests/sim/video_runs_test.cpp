@@ -206,6 +206,85 @@ TEST(VideoSync, OtherFrameRatesShowTheBlockBeingHeard) {
   }
 }
 
+// Compressed input read through FFmpeg: the encoder's start padding is
+// dropped, so each burst is heard in the track at its time in the original and
+// shows in the frame of its block, also in the fitted 3D-grid upload format.
+TEST(VideoSync, CompressedInputKeepsItsTime) {
+  REQUIRE_VIDEO();
+  ScratchDir dir;
+  const std::vector<std::size_t> blocks = {40, 141, 243};
+  std::vector<std::size_t> starts;
+  for (std::size_t b : blocks) starts.push_back(b * 512 + 64);
+  write_wav(dir / "in.wav", bursts(300 * 512, starts, 0.15), 22050, 1);
+  struct Case {
+    const char* input;
+    std::vector<std::string> encode;
+    const char* output;
+    std::vector<std::string> args;
+    int width, height;
+    double rate;
+  };
+  const double native = 1 / block_seconds;
+  for (const Case& c :
+       {Case{"in.m4a",
+             {"-ar", "44100", "-ac", "2", "-c:a", "aac"},
+             "m4a.mkv",
+             {"--video-scale", "1"},
+             640,
+             480,
+             native},
+        Case{"in.mp3",
+             {"-ar", "44100", "-c:a", "libmp3lame"},
+             "mp3.mkv",
+             {"--video-scale", "1"},
+             640,
+             480,
+             native},
+        Case{"in.m4a",
+             {"-ar", "48000", "-ac", "2", "-c:a", "aac"},
+             "fit.mp4",
+             {"--video-fit", "1920x1080", "--mode", "7", "--sensitivity", "auto", "--video-fps", "30"},
+             1920,
+             1080,
+             30}}) {
+    const fs::path input = dir / c.input, out = dir / c.output;
+    std::vector<std::string> encode = {"-v", "error", "-y", "-i", (dir / "in.wav").string()};
+    encode.insert(encode.end(), c.encode.begin(), c.encode.end());
+    encode.push_back(input.string());
+    auto made = testing_support::run_program(tool("ffmpeg"), encode);
+    ASSERT_EQ(made.status, 0) << made.err;
+    std::vector<std::string> args = {"--mic",   input.string(), "--dir", dir.path().string(),
+                                     "--video", out.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = run_sim(args);
+    ASSERT_EQ(r.status, 0) << c.output << ": " << r.err;
+
+    const std::vector<double> times = frame_times(out, "v");
+    const std::string rgb = pictures(out, "rgb24");  // the 3D grid is blue on dark blue
+    const std::size_t size = std::size_t(c.width) * std::size_t(c.height) * 3;
+    ASSERT_EQ(rgb.size(), times.size() * size) << c.output;
+    auto changed = [&](std::size_t k) {
+      for (std::size_t i = size / 10; i < size * 8 / 10; ++i)
+        if (std::abs(int(uint8_t(rgb[k * size + i])) - int(uint8_t(rgb[(k - 1) * size + i]))) > 40)
+          return true;
+      return false;
+    };
+    const std::vector<int16_t> heard = sound(out, 22050, 1);
+    for (std::size_t n = 0; n < blocks.size(); ++n) {
+      const double block_start = blocks[n] * block_seconds;
+      std::size_t k = std::size_t((block_start - 0.3) * c.rate);
+      while (k < times.size() && !changed(k)) ++k;
+      ASSERT_LT(k, times.size()) << c.output << ": burst " << n << " never shows";
+      EXPECT_GE(times[k], block_start - 1e-3) << c.output << ": burst " << n << " shows before it is heard";
+      EXPECT_LT(times[k] - block_start, 1 / c.rate + 1e-3) << c.output << ": burst " << n << " shows late";
+      std::size_t s = starts[n] - 2000;
+      while (s < heard.size() && std::abs(heard[s]) < 4000) ++s;
+      EXPECT_NEAR(double(s), double(starts[n]), 64)
+          << c.output << ": burst " << n << " is heard out of its time";
+    }
+  }
+}
+
 // A GIF holds the screen's 16 colours exactly, also across a colour change,
 // and its delays of 2 and 3 centiseconds keep it at 22050 / 512 frames a second.
 TEST(VideoGif, ColoursAreExactAndDelaysKeepInStep) {
