@@ -507,26 +507,65 @@ Likeness likeness(const std::string& picture, const std::string& shot, const Fil
   return l;
 }
 
-// FFmpeg is in a module loaded for a video only: other runs pay nothing for it.
-TEST(VideoModule, OnlyAVideoRunLoadsFfmpeg) {
+// FFmpeg is in modules loaded for a video or a compressed sound file only:
+// other runs pay nothing for it.
+TEST(VideoModule, OnlyAVideoOrACompressedFileLoadsFfmpeg) {
   REQUIRE_VIDEO();
   ScratchDir dir;
   dir.write("TORMELD.INI", testing_support::default_settings());
   write_wav(dir / "in.wav", bursts(22050, {0}, 0.1), 22050, 1);
+  auto made = testing_support::run_program(tool("ffmpeg"), {"-v", "error", "-i", (dir / "in.wav").string(),
+                                                            "-c:a", "aac", (dir / "in.m4a").string()});
+  ASSERT_EQ(made.status, 0) << made.err;
   const std::string sim = testing_support::sim_path().string(), d = dir.path().string();
   struct Case {
     std::string args;
-    bool ffmpeg;
+    bool video, reader;
   };
-  for (const Case& c : {Case{"--help", false}, Case{"--frames 1 --dir " + d, false},
-                        Case{"--frames 1 --dir " + d + " --mic " + d + "/in.wav", false},
-                        Case{"--frames 1 --dir " + d + " --video " + d + "/v.mkv", true}}) {
+  for (const Case& c :
+       {Case{"--help", false, false}, Case{"--frames 1 --dir " + d, false, false},
+        Case{"--frames 1 --dir " + d + " --mic " + d + "/in.wav", false, false},
+        Case{"--frames 1 --dir " + d + " --mic " + d + "/in.m4a", false, true},
+        Case{"--frames 1 --dir " + d + " --video " + d + "/v.mkv", true, false},
+        Case{"--frames 1 --dir " + d + " --mic " + d + "/in.wav --video " + d + "/w.mkv", true, false}}) {
     // The dynamic loader names every library it opens.
     auto r = testing_support::run_program("/bin/sh", {"-c", "LD_DEBUG=files exec " + sim + " " + c.args});
     ASSERT_EQ(r.status, 0) << c.args << r.err.substr(0, 2000);
-    EXPECT_EQ(r.err.find("libavcodec") != std::string::npos, c.ffmpeg) << c.args;
-    EXPECT_EQ(r.err.find("tormeld-sim-video.so") != std::string::npos, c.ffmpeg) << c.args;
+    EXPECT_EQ(r.err.find("libavcodec") != std::string::npos, c.video || c.reader) << c.args;
+    EXPECT_EQ(r.err.find("tormeld-sim-video.so") != std::string::npos, c.video) << c.args;
+    EXPECT_EQ(r.err.find("tormeld-sound-reader.so") != std::string::npos, c.reader) << c.args;
   }
+}
+
+// A compressed file that cannot be read stops the run as an unreadable WAV
+// does: the same status, one line naming the file.
+TEST(VideoModule, AnUnreadableCompressedFileIsOneLine) {
+  REQUIRE_VIDEO();
+  ScratchDir dir;
+  dir.write("TORMELD.INI", testing_support::default_settings());
+  write_wav(dir / "in.wav", bursts(22050, {0}, 0.1), 22050, 1);
+  auto made = testing_support::run_program(
+      tool("ffmpeg"), {"-v", "error", "-f", "lavfi", "-i", "color=c=gray:s=64x48:r=10:d=1", "-c:v", "libx264",
+                       (dir / "picture.mp4").string()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  dir.write("noise.wav", "RIFF and nothing more");
+  const std::string whole = testing_support::slurp(dir / "picture.mp4");
+  dir.write("cut.m4a", whole.substr(0, whole.size() / 2));
+  const auto wav =
+      run_sim({"--frames", "1", "--dir", dir.path().string(), "--mic", (dir / "noise.wav").string()});
+  ASSERT_NE(wav.status, 0);
+  for (const char* file : {"picture.mp4", "cut.m4a"})
+    for (const char* video : {"", "v.mp4"}) {
+      std::vector<std::string> args = {"--frames",          "1",     "--dir",
+                                       dir.path().string(), "--mic", (dir / file).string()};
+      if (*video != 0) args.insert(args.end(), {"--video", (dir / video).string()});
+      const auto r = run_sim(args);
+      EXPECT_EQ(r.status, wav.status) << file << " " << video;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_NE(r.err.find("cannot read sound file"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(file), std::string::npos) << r.err;
+      EXPECT_FALSE(fs::exists(dir / "v.mp4"));
+    }
 }
 
 TEST(VideoFrames, HaveNoMenuBarFromTheFirstUnlessItIsAskedFor) {
