@@ -181,7 +181,8 @@ Runs TORMELD on a simulated PC whose clock moves only while the program waits.
 
   --mic SRC           microphone input (default demo)
   --aux SRC           aux line input, left and right alike (default silence)
-      SRC: a sound file (any format libsndfile reads), tone:HZ[:AMP],
+      SRC: a sound file (WAV, FLAC, MP3, AAC/.m4a, Opus, Ogg, a video's
+      sound track, ...), tone:HZ[:AMP],
       square:HZ[:AMP], sweep:HZ1:HZ2:SECONDS[:AMP], noise[:AMP[:SEED]],
       silence or demo; AMP is a fraction of full scale, default 0.5
   --frames N          quit after frame N (default: 430 frames, more to cover
