@@ -36,6 +36,9 @@ TEST(X264Limits, PresetsAreCutToTheLimitsOnly) {
   EXPECT_EQ(video::x264_params("medium", uhd8), "rc-lookahead=10");
   EXPECT_EQ(video::x264_params("veryslow", uhd8), "rc-lookahead=10:ref=5");
   EXPECT_EQ(video::x264_params("veryslow", hd), "");
+  // The animation tune doubles a preset's reference frames (beyond one).
+  EXPECT_EQ(video::x264_params("medium", uhd8, "animation"), "rc-lookahead=10:ref=5");
+  EXPECT_EQ(video::x264_params("superfast", uhd8, "animation"), "");
 }
 
 }  // namespace

@@ -93,15 +93,16 @@ X264Limits x264_limits(const Placement& p) {
           std::max(1, level_dpb_macroblocks / macroblocks)};
 }
 
-std::string x264_params(const std::string& preset, const Placement& placement) {
+std::string x264_params(const std::string& preset, const Placement& placement, const std::string& tune) {
   auto at = std::find(std::begin(x264_presets), std::end(x264_presets), preset);
   if (at == std::end(x264_presets)) return "";
   const auto k = static_cast<std::size_t>(at - std::begin(x264_presets));
   const X264Limits most = x264_limits(placement);
   std::string params;
   if (x264_preset_lookahead[k] > most.lookahead) params = "rc-lookahead=" + std::to_string(most.lookahead);
-  if (x264_preset_refs[k] > most.refs)
-    params += (params.empty() ? "ref=" : ":ref=") + std::to_string(most.refs);
+  int refs = x264_preset_refs[k];
+  if (tune == "animation" && refs > 1) refs = std::min(16, refs * 2);  // as x264 sets them
+  if (refs > most.refs) params += (params.empty() ? "ref=" : ":ref=") + std::to_string(most.refs);
   return params;
 }
 
@@ -117,6 +118,8 @@ int default_quality(Container container) {
   }
   return -1;
 }
+
+std::string default_tune(Container container) { return container == Container::mp4 ? "animation" : ""; }
 
 std::string default_preset(Container container) {
   switch (container) {

@@ -42,10 +42,13 @@ struct X264Limits {
   int refs;
 };
 X264Limits x264_limits(const Placement& placement);
-// The x264-params that keep a preset within those limits; empty when it is.
-std::string x264_params(const std::string& preset, const Placement& placement);
+// The x264-params that keep a preset (with a tune, which may double its
+// reference frames) within those limits; empty when it is.
+std::string x264_params(const std::string& preset, const Placement& placement, const std::string& tune = "");
 
 int default_quality(Container container);  // -1 for lossless
 std::string default_preset(Container container);
+// x264's tune for a lossy .mp4 (empty: none): see bench/README.md, bit rates.
+std::string default_tune(Container container);
 
 }  // namespace video

@@ -59,7 +59,9 @@ void encoder_options(const Settings& s, AVCodecContext* c, AVDictionary** option
     return;
   }
   av_dict_set(options, "preset", preset.c_str(), 0);
-  if (std::string limits = x264_params(preset, s.placement); !limits.empty())
+  const std::string tune = default_tune(s.container);
+  if (!tune.empty()) av_dict_set(options, "tune", tune.c_str(), 0);
+  if (std::string limits = x264_params(preset, s.placement, tune); !limits.empty())
     av_dict_set(options, "x264-params", limits.c_str(), 0);
   if (s.container == Container::mkv)
     av_dict_set_int(options, "qp", 0, 0);  // lossless
