@@ -232,7 +232,7 @@ Runs TORMELD on a simulated PC whose clock moves only while the program waits.
                       at the same samples
   --video-chroma 420|444
                       .mp4/.webm chroma: 4:2:0 (default) or 4:4:4
-  --video-quality Q   constant rate factor (.mp4 0-51, default 20;
+  --video-quality Q   constant rate factor (.mp4 0-51, default 23;
                       .webm 0-63, default 32)
   --video-preset P    encoder speed: .mp4/.mkv ultrafast ... veryslow
                       (default superfast for .mp4, ultrafast for .mkv),

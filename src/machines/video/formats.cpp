@@ -109,7 +109,7 @@ std::string x264_params(const std::string& preset, const Placement& placement, c
 int default_quality(Container container) {
   switch (container) {
     case Container::mp4:
-      return 20;
+      return 23;  // with the animation tune: as sharp as crf 20 without it, smaller (bench/README.md)
     case Container::webm:
       return 32;
     case Container::mkv:
