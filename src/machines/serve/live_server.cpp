@@ -224,7 +224,7 @@ std::unique_ptr<LiveServer> LiveServer::start(const ServeOptions& options, std::
   }
   mg_server_port port{};
   if (mg_get_server_ports(server->context_, 1, &port) == 1) server->port_ = port.port;
-  for (const char* path : {"/$", "/overlay$", "/live.js$"})
+  for (const char* path : {"/$", "/overlay$", "/live.js$", "/examples/bars.html$"})
     mg_set_request_handler(server->context_, path, Access::page, nullptr);
   mg_set_request_handler(server->context_, "/bars$", Access::events, server.get());
   mg_set_websocket_handler(server->context_, "/live$", Access::ws_connect, Access::ws_ready, Access::ws_data,
