@@ -268,11 +268,11 @@ class Ws:
             elif opcode == 8:
                 raise Failure("the server closed the WebSocket")
 
-    def send(self, payload, opcode=1, length=None):
+    def send(self, payload, opcode=1, length=None, fin=True):
         if isinstance(payload, str):
             payload = payload.encode()
         n = len(payload) if length is None else length
-        head = bytes([0x80 | opcode])
+        head = bytes([(0x80 if fin else 0) | opcode])
         if n < 126:
             head += bytes([0x80 | n])
         elif n < 65536:
@@ -426,12 +426,17 @@ def group_refused(args, work):
                     pass
             ws.close()
         # What no page may use for input: the bars socket (any origin), binary
-        # messages, unknown and malformed ones, one over the size limit.
+        # and fragmented messages, unknown and malformed ones, one over the
+        # size limit.
         bars = Ws(sim.port, path="/bars", origin="http://evil.example")
         check(bars.status.startswith(b"HTTP/1.1 101"), f"/bars answered {bars.status!r}")
         for m in ("key - ArrowDown", "down 50 69 0", "up 50 69 0"):
             bars.send(m)
         own.send("key - ArrowDown", opcode=2)
+        own.send("key - ArrowDown", fin=False)  # a message in two frames
+        own.send("", opcode=0)
+        own.send("move 1 2", fin=False)
+        own.send("3", opcode=0)
         for m in ("key - ArrowDown ", "key ArrowUp", "KEY - ArrowUp", "press 50 69", "down 50 69", "down 640 69 0",
                   "key - ArrowDown" + " " * 80, "key - " + "x" * 30):
             own.send(m)
@@ -442,7 +447,7 @@ def group_refused(args, work):
         own.send("key - ArrowDown")
         after = sim.traced(before["frame"] + 20)
         check(after["ys"] != before["ys"], "the server's own page could not press Down either: the test shows nothing")
-        print(f"refused: other origins and names get 403; the bars socket, binary, malformed and long messages change "
+        print(f"refused: other origins and names get 403; the bars socket, binary, fragmented, malformed and long messages change "
               f"nothing; the own page's Down changes the step from {before['ys']} to {after['ys']}")
         bars.close()
         own.close()

@@ -157,7 +157,8 @@ struct LiveServer::Access {
     auto* client = static_cast<WsClient*>(mg_get_user_connection_data(conn));
     auto* server = static_cast<LiveServer*>(mg_get_user_data(mg_get_context(conn)));
     if (client == nullptr || !client->pictures || !server->control_) return 1;
-    if ((flags & 0x0F) != MG_WEBSOCKET_OPCODE_TEXT) return 1;
+    // A whole text message in one frame: a fragment's start is not a message.
+    if ((flags & 0x0F) != MG_WEBSOCKET_OPCODE_TEXT || (flags & 0x80) == 0) return 1;
     if (const std::optional<machine::Event> event = parse_control_message(std::string_view(data, size)))
       server->input_.push(*event);
     return 1;
