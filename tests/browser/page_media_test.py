@@ -74,6 +74,10 @@ def group_aux(args, work, site):
             check(worst <= BAND_TOLERANCE, f"{what}: bands differ from tormeld-sim's --aux run by {worst} rows")
             check(b.evaluate("document.getElementById('aux-name').textContent") == "Aux: aux-tone.wav",
                   f"{what}: the page does not name the file")
+            # A headless browser has no picker for a tab's sound: the page says so.
+            share = b.evaluate("(() => { const e = document.getElementById('aux-share');"
+                               " return [e.disabled, e.textContent]; })()")
+            check(share == [True, "Tab sound: not in this browser"], f"{what}: the Tab sound button is {share}")
             # Pause: the bands go quiet; Play: the tone comes back where it was.
             b.evaluate("document.getElementById('aux-play').click()")
             time.sleep(0.5)

@@ -11,8 +11,10 @@ function clockText(seconds) {
   return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, "0")}`;
 }
 
-// Where a browser shares a tab's or the system's sound (Chromium's, not Firefox's or Safari's).
+// Where a browser shares a tab's or the system's sound (Chromium's, not
+// Firefox's or Safari's; a headless one has no picker to choose with).
 function displaySoundOffered() {
+  if (/HeadlessChrome/.test(navigator.userAgent)) return false;
   const md = navigator.mediaDevices;
   if (!md || !md.getDisplayMedia) return false;
   const supported = md.getSupportedConstraints ? md.getSupportedConstraints() : {};
@@ -35,16 +37,19 @@ class TormeldAux {
     ui.play.addEventListener("click", () => this.togglePlay());
     ui.position.addEventListener("input", () => this.seek(Number(ui.position.value) / 1000));
     ui.share.addEventListener("click", () => this.share());
-    if (!displaySoundOffered()) {
+    this.shareOffered = displaySoundOffered();
+    if (!this.shareOffered) {
       ui.share.disabled = true;
-      ui.share.title = "This browser does not share a tab's or the system's sound (Chromium-based browsers do)";
+      ui.share.textContent = "Tab sound: not in this browser";
+      ui.share.title = "This browser does not share a tab's or the system's sound (Chrome, Edge and Chromium do)";
     }
     this.show();
   }
 
   status() {
-    const s = { kind: this.kind, name: this.name, playing: this.playing, position: this.position };
-    if (this.element) s.duration = this.element.duration;
+    const s = { kind: this.kind, name: this.name, playing: this.playing, position: this.position,
+      share: this.shareOffered };
+    if (this.element) Object.assign(s, { position: this.element.currentTime, duration: this.element.duration });
     return s;
   }
 
@@ -62,6 +67,8 @@ class TormeldAux {
   }
 
   async share() {
+    this.ui.share.blur();
+    this.note("Choose a tab, window or screen, and tick \"Share audio\"");
     let stream;
     try {
       stream = await navigator.mediaDevices.getDisplayMedia({

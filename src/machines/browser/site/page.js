@@ -129,7 +129,7 @@ function showMicrophone(state) {
   micNote.textContent =
     state === "open" ? "Mic: your microphone." :
     state === "asking" ? "Mic: asking for the microphone." :
-    state === "not asked" ? "Mic: off (started from the Aux source; Start again asks for the microphone)." :
+    state === "not asked" ? "Mic: off (not asked for; Start again asks)." :
     state === "ended" ? "Mic: the microphone has gone; Mic is silent." :
     `Mic: silent (${state}).`;
 }
