@@ -90,6 +90,17 @@ def group_aux(args, work, site):
             check(min(band_medians(run, 20)) < 300, f"{what}: the tone did not come back after Play")
             check(b.evaluate("window.tormeldAux.element.currentTime") > at, f"{what}: Play did not go on from {at}")
             print(f"{what}: paused at {at:.1f} s, silence, and on again")
+            if when == "before":
+                # A file the browser cannot decode: one line, and the program goes on.
+                bad = os.path.join(work, "notes.txt")
+                with open(bad, "w") as f:
+                    f.write("not a sound\n")
+                run.set_aux_file(bad)
+                note = b.wait_for("document.getElementById('aux-note').textContent", timeout=10)
+                print(f"{what}: a text file: {note!r}")
+                check("notes.txt" in note and "cannot play" in note, f"{what}: the page says {note!r}")
+                run.frames_after(10, timeout=5)
+                check(run.value("state") == "running", "the program did not go on after a bad file")
     print("aux: the file is analysed as the Aux input without the microphone")
 
 

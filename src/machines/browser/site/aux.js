@@ -150,19 +150,23 @@ class TormeldAux {
       this.show();
     });
     element.addEventListener("error", () => {
-      if (this.element !== element) return;
-      this.note(`${this.name}: this browser cannot play it`);
-      this.playing = false;
-      this.show();
+      if (this.element === element) this.playFailed({ name: "NotSupportedError" });
     });
     this.connect(this.context.createMediaElementSource(element), true);
-    if (this.playing) element.play().catch((e) => this.note(`${this.name}: ${e.message || e}`));
+    if (this.playing) element.play().catch((e) => this.playFailed(e));
   }
 
   // A shared tab or system sound plays already: it goes only to the analyser.
   attachShared() {
     this.disconnect();
     this.connect(this.context.createMediaStreamSource(this.stream), false);
+  }
+
+  playFailed(e) {
+    if (e.name === "AbortError") return; // a newer choice or a pause came first
+    this.note(e.name === "NotSupportedError" ? `${this.name}: this browser cannot play it` : `${this.name}: ${e.message || e}`);
+    this.playing = false;
+    this.show();
   }
 
   stop() {
@@ -185,7 +189,7 @@ class TormeldAux {
     if (!this.element) return this.show();
     if (this.playing) {
       if (this.element.ended) this.element.currentTime = 0;
-      this.element.play().catch((e) => this.note(`${this.name}: ${e.message || e}`));
+      this.element.play().catch((e) => this.playFailed(e));
     } else this.element.pause();
     this.show();
   }
