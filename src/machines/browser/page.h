@@ -1,4 +1,4 @@
-// The page around the canvas, reached from C++ (page.js and microphone.js do
+// The page around the canvas, reached from C++ (page.js, capture.js and aux.js do
 // the browser's side). Every wait is a Promise that a timer, input or audio
 // resolves: nothing here spins.
 #pragma once
@@ -20,7 +20,7 @@ void store_settings();
 // Milliseconds since the page began, with sub-millisecond resolution.
 double now_ms();
 // Sleeps at most timeout_ms (negative: no timeout), or until input, wake(),
-// or until at least samples_wanted microphone samples are queued (0: audio
+// or until at least samples_wanted samples are queued (0: audio
 // does not end the wait).
 void wait(double timeout_ms, std::size_t samples_wanted);
 // Ends the current (or the next) wait early.
