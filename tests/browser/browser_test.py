@@ -690,9 +690,10 @@ def browser(work, wav, size=(1000, 700), profile=None, microphone=True, accept_p
         b.close()
 
 
-def main():
+def main(groups=GROUPS, prefix="tormeld-browser-"):
+    """Runs one of groups (a name to a function of args, work folder and site)."""
     parser = argparse.ArgumentParser()
-    parser.add_argument("group", choices=sorted(GROUPS))
+    parser.add_argument("group", choices=sorted(groups))
     parser.add_argument("--site", required=True)
     parser.add_argument("--sim", required=True)
     args = parser.parse_args()
@@ -705,10 +706,10 @@ def main():
             return cdp.SKIP
         print(f"FAIL: no browser build in {args.site} (./dev web makes it)")
         return 1
-    with tempfile.TemporaryDirectory(prefix="tormeld-browser-") as work:
+    with tempfile.TemporaryDirectory(prefix=prefix) as work:
         site = cdp.Site(args.site)
         try:
-            GROUPS[args.group](args, work, site)
+            groups[args.group](args, work, site)
         except (Failure, cdp.Timeout) as e:
             print(f"FAIL: {e}")
             return 1

@@ -9,7 +9,6 @@ with ffprobe to its length, with a picture and a sound stream.
 GROUP is aux or record. Exit status 0 when every check passed, 1 on a
 failure, 77 when chromium, the browser build or ffprobe cannot be had here."""
 
-import argparse
 import json
 import os
 import re
@@ -17,13 +16,13 @@ import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser_test  # noqa: E402
 import cdp  # noqa: E402
 from browser_test import BAND_TOLERANCE, browser, make_wav, refuse_microphone, sim_band_medians  # noqa: E402
-from tormeld_page import Failure, Run, check  # noqa: E402
+from tormeld_page import Run, check  # noqa: E402
 
 AUX_CASES = [  # (what, when the file is chosen, the microphone there, the file's rate and channels)
     ("file first, microphone never asked", "before", True, (22050, 1)),
@@ -197,33 +196,5 @@ def group_record(args, work, site):
 GROUPS = {"aux": group_aux, "record": group_record}
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("group", choices=sorted(GROUPS))
-    parser.add_argument("--site", required=True)
-    parser.add_argument("--sim", required=True)
-    args = parser.parse_args()
-    if cdp.find_chromium() is None:
-        print("SKIP: chromium is not installed")
-        return cdp.SKIP
-    if not os.path.exists(os.path.join(args.site, "tormeld.js")):
-        if shutil.which("emcc") is None:
-            print("SKIP: emscripten is not installed, so there is no browser build")
-            return cdp.SKIP
-        print(f"FAIL: no browser build in {args.site} (./dev web makes it)")
-        return 1
-    with tempfile.TemporaryDirectory(prefix="tormeld-media-") as work:
-        site = cdp.Site(args.site)
-        try:
-            GROUPS[args.group](args, work, site)
-        except (Failure, cdp.Timeout) as e:
-            print(f"FAIL: {e}")
-            return 1
-        finally:
-            site.close()
-    print("PASS")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(browser_test.main(GROUPS, prefix="tormeld-media-"))
