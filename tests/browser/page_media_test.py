@@ -90,6 +90,16 @@ def group_aux(args, work, site):
             check(b.evaluate("window.tormeldAux.element.currentTime") > at, f"{what}: Play did not go on from {at}")
             print(f"{what}: paused at {at:.1f} s, silence, and on again")
             if when == "before":
+                # The file outlives the run: Start again (the microphone refused) hears it on.
+                b.key("Escape", key_code=27)
+                b.wait_for("window.tormeld.state === 'ended'", timeout=20)
+                ended_at = b.evaluate("window.tormeld.aux.position")
+                b.evaluate("document.getElementById('again').click()")
+                b.wait_for("window.tormeld.state === 'running' && window.tormeld.frame > 30", timeout=30)
+                check(min(band_medians(run, 20)) < 300, f"{what}: no tone after Start again")
+                check(b.evaluate("window.tormeld.aux.position") > ended_at,
+                      f"{what}: the file did not go on from {ended_at} s")
+                print(f"{what}: Start again plays on from {ended_at:.1f} s")
                 # A file the browser cannot decode: one line, and the program goes on.
                 bad = os.path.join(work, "notes.txt")
                 with open(bad, "w") as f:
