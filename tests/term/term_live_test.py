@@ -8,10 +8,14 @@ and player started here is stopped here; no client reaches the user's server.
 Exits 77 (skipped) when PulseAudio, pacat or sox is missing."""
 import json
 import os
+import random
+import select
+import socket
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -81,6 +85,73 @@ class App:
             p.wait(10)
 
 
+class DroppingProxy:
+    """Between the program and the server: the server's answers 40 ms late,
+    and while `dropping` each connection cut 0.2 to 0.5 s after it opened,
+    when the program's lookups of the applications' sinks are on their way."""
+
+    def __init__(self, folder, server_socket):
+        self.path = os.path.join(folder, 'proxy.sock')
+        self.server_socket = server_socket
+        self.dropping = True
+        self.connections = 0
+        self.open = True
+        self.listener = socket.socket(socket.AF_UNIX)
+        self.listener.bind(self.path)
+        self.listener.listen(8)
+        self.listener.settimeout(0.2)
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while self.open:
+            try:
+                client, _ = self.listener.accept()
+            except socket.timeout:
+                continue
+            except OSError:
+                return
+            self.connections += 1
+            threading.Thread(target=self._serve, args=(client,), daemon=True).start()
+
+    def _serve(self, client):
+        upstream = socket.socket(socket.AF_UNIX)
+        upstream.connect(self.server_socket)
+        cut_at = time.monotonic() + random.uniform(0.2, 0.5)
+        late = []  # (due, bytes) from the server
+        try:
+            while self.open and not (self.dropping and time.monotonic() > cut_at):
+                ready, _, _ = select.select([client, upstream], [], [], 0.005)
+                now = time.monotonic()
+                if client in ready:
+                    data = client.recv(65536)
+                    if not data:
+                        break
+                    upstream.sendall(data)
+                if upstream in ready:
+                    data = upstream.recv(65536)
+                    if not data:
+                        break
+                    late.append((now + 0.04, data))
+                while late and late[0][0] <= now:
+                    client.sendall(late.pop(0)[1])
+        except OSError:
+            pass
+        client.close()
+        upstream.close()
+
+    def client_env(self, env, folder):
+        """ENV with the program's client pointed here (no shared memory: file
+        descriptors do not pass through)."""
+        conf = os.path.join(folder, 'proxy-client.conf')
+        with open(conf, 'w') as f:
+            f.write('default-server = unix:%s\nautospawn = no\nenable-shm = no\nenable-memfd = no\n' % self.path)
+        return dict(env, PULSE_SERVER='unix:' + self.path, PULSE_CLIENTCONFIG=conf)
+
+    def close(self):
+        self.open = False
+        self.listener.close()
+
+
 class TermLive(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
@@ -111,8 +182,8 @@ class TermLive(unittest.TestCase):
             time.sleep(0.1)
         return app
 
-    def start(self, args, columns=80, rows=24):
-        os.environ.update(self.env)  # Run takes the environment of this process
+    def start(self, args, columns=80, rows=24, env=None):
+        os.environ.update(env or self.env)  # Run takes the environment of this process
         run = Run(columns, rows, list(args), self.dir.name)
         self.stoppers.append(run.close)
         return run
@@ -176,6 +247,28 @@ class TermLive(unittest.TestCase):
                     back = self.wait_for_bars(bars, lambda b: b[6] > 300)
                     self.assertGreater(back['bars'][6], 300, back['bars'])
                 self.end(run)
+
+    def test_connection_dropped_while_applications_are_looked_up(self):
+        # Lookups on their way when the connection drops are let go (a
+        # sanitizer build ends with a leak report and a failing status when
+        # not); the program reconnects each time and hears the application.
+        server = self.server()
+        for _ in range(8):
+            self.app('first', 1000, server)
+        proxy = DroppingProxy(self.dir.name, os.path.join(self.env['XDG_RUNTIME_DIR'], 'pulse', 'native'))
+        self.stoppers.append(proxy.close)
+        bars = self.bars_file()
+        run = self.start(['--aux', 'app:first', '--bars-out', 'json:' + bars],
+                         env=proxy.client_env(self.env, self.dir.name))
+        self.past_the_title(run)
+        end = time.monotonic() + 30
+        while proxy.connections < 12 and time.monotonic() < end:
+            time.sleep(0.2)
+        self.assertGreaterEqual(proxy.connections, 12, 'the program connects again after each drop')
+        proxy.dropping = False
+        heard = self.wait_for_bars(bars, lambda b: b[6] > 300)
+        self.assertGreater(heard['bars'][6], 300, heard['bars'])
+        self.end(run)
 
     def test_no_server_at_start_then_one(self):
         # Silence frames at the block rate while no server answers; heard
