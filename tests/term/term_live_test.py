@@ -12,6 +12,7 @@ import random
 import select
 import socket
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -268,6 +269,45 @@ class TermLive(unittest.TestCase):
         proxy.dropping = False
         heard = self.wait_for_bars(bars, lambda b: b[6] > 300)
         self.assertGreater(heard['bars'][6], 300, heard['bars'])
+        self.end(run)
+
+    def test_a_stuck_server_holds_neither_start_nor_shutdown(self):
+        # The server stops answering (SIGSTOP) while heard, then at start: the
+        # run ends at once on Escape and the settings are written.
+        server = self.server()
+        self.app('first', 1000, server)
+        settings = os.path.join(self.dir.name, 'TORMELD.INI')
+        with open(settings) as f:
+            lines = f.read()
+        for stuck_at_start in (False, True):
+            with self.subTest(stuck_at_start=stuck_at_start):
+                if stuck_at_start:
+                    server.process.send_signal(signal.SIGSTOP)
+                bars = self.bars_file()
+                run = self.start(['--aux', 'app:first', '--bars-out', 'json:' + bars])
+                self.past_the_title(run)
+                if not stuck_at_start:
+                    heard = self.wait_for_bars(bars, lambda b: b[6] > 300)
+                    self.assertGreater(heard['bars'][6], 300, heard['bars'])
+                    server.process.send_signal(signal.SIGSTOP)
+                time.sleep(1)
+                os.remove(settings)
+                asked = time.monotonic()
+                self.end(run)
+                self.assertLess(time.monotonic() - asked, 10)
+                self.assertTrue(os.path.exists(settings), 'settings written')
+                server.process.send_signal(signal.SIGCONT)
+                with open(settings, 'w') as f:
+                    f.write(lines)
+
+    def test_a_rendered_input_beside_a_live_one(self):
+        server = self.server()
+        self.app('first', 1000, server)
+        bars = self.bars_file()
+        run = self.start(['--mic', 'tone:250', '--aux', 'app:first', '--bars-out', 'json:' + bars])
+        self.past_the_title(run)
+        both = self.wait_for_bars(bars, lambda b: b[3] > 300 and b[6] > 300)
+        self.assertGreater(min(both['bars'][3], both['bars'][6]), 300, both['bars'])
         self.end(run)
 
     def test_no_server_at_start_then_one(self):
