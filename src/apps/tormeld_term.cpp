@@ -15,6 +15,8 @@
 #include "machines/common/bars_out.h"
 #include "machines/common/bars_out_machine.h"
 #include "machines/common/program_folders.h"
+#include "machines/serve/live_server.h"
+#include "machines/serve/serve_machine.h"
 #include "machines/term/live_capture.h"
 #include "machines/term/term_machine.h"
 #include "machines/term/term_options.h"
@@ -47,12 +49,15 @@ void catch_crashes() {
 int main(int argc, char** argv) {
   term::TermOptions options;
   std::string error;
-  if (!term::parse_term_options(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  serve::ServeOptions serve_options;
+  if (!serve::take_serve_options(args, serve_options, error) ||
+      !term::parse_term_options(args, options, error)) {
     std::fprintf(stderr, "tormeld-term: %s\n", error.c_str());
     return bad_usage;
   }
   if (options.help) {
-    std::fputs(term::term_usage().c_str(), stdout);
+    std::fputs(serve::with_serve_usage(term::term_usage()).c_str(), stdout);
     return 0;
   }
   if (options.version) {
@@ -100,6 +105,11 @@ int main(int argc, char** argv) {
     return bad_usage;
   }
 
+  std::unique_ptr<serve::LiveServer> server;
+  if (serve_options.on && !(server = serve::start_live_server(serve_options, "tormeld-term", error))) {
+    std::fprintf(stderr, "tormeld-term: %s\n", error.c_str());
+    return bad_usage;
+  }
   machine::install_signal_handlers();
   catch_crashes();
   std::unique_ptr<term::TermMachine> m = term::TermMachine::create(std::move(setup), error);
@@ -114,11 +124,17 @@ int main(int argc, char** argv) {
   });
   pc::mousedrv::set_installed(options.mouse && m->mouse_reported());
   pc::set_program_dirs(common::program_folders());
-  // The bar outputs, and the delay for speakers that lag, sit in front of the terminal.
-  common::BarsMachine late(*m, bars.get(), options.bars.delay_ms);
+  // The live page, the bar outputs and the delay for speakers that lag sit in front of the terminal.
+  std::unique_ptr<serve::ServeMachine> served;
+  if (server)
+    served = std::make_unique<serve::ServeMachine>(*m, *server, options.bars.bars, options.bars.bars_max);
+  machine::Machine& shown = served ? static_cast<machine::Machine&>(*served) : *m;
+  common::BarsMachine late(shown, bars.get(), options.bars.delay_ms);
   const bool wrapped = bars != nullptr || options.bars.delay_ms > 0;
-  const int status = pc::run_on(wrapped ? static_cast<machine::Machine&>(late) : *m, core::tormeld_main,
+  const int status = pc::run_on(wrapped ? static_cast<machine::Machine&>(late) : shown, core::tormeld_main,
                                 pc::HoldText::unanswered);
+  served.reset();
+  server.reset();
   m->restore();
   if (bars) bars->finish();
   if (status != 0 && !printed.empty()) {

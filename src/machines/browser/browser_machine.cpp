@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "machines/browser/dom_keys.h"
 #include "machines/browser/frame_pixels.h"
 #include "machines/browser/page.h"
+#include "machines/common/dom_keys.h"
 #include "machines/common/dos_keys.h"
 #include "machines/common/placement.h"
 
@@ -22,7 +22,7 @@ constexpr const char* canvas_target = "#canvas";
 BrowserMachine* self(void* user) { return static_cast<BrowserMachine*>(user); }
 
 EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* e, void* user) {
-  const int code = dos_code_of_dom_key({e->key, e->ctrlKey != 0, e->altKey != 0, e->metaKey != 0});
+  const int code = common::dos_code_of_dom_key({e->key, e->ctrlKey != 0, e->altKey != 0, e->metaKey != 0});
   if (code == 0) return EM_FALSE;  // left to the browser (shortcuts, modifiers)
   self(user)->push_event(common::key_event(code));
   return EM_TRUE;  // no scrolling, no browser help
