@@ -184,8 +184,15 @@ class TermLive(unittest.TestCase):
         return app
 
     def start(self, args, columns=80, rows=24, env=None):
-        os.environ.update(env or self.env)  # Run takes the environment of this process
-        run = Run(columns, rows, list(args), self.dir.name)
+        # Run gives the program the environment of this process.
+        saved = dict(os.environ)
+        os.environ.clear()
+        os.environ.update(env or self.env)
+        try:
+            run = Run(columns, rows, list(args), self.dir.name)
+        finally:
+            os.environ.clear()
+            os.environ.update(saved)
         self.stoppers.append(run.close)
         return run
 
@@ -259,8 +266,11 @@ class TermLive(unittest.TestCase):
         proxy = DroppingProxy(self.dir.name, os.path.join(self.env['XDG_RUNTIME_DIR'], 'pulse', 'native'))
         self.stoppers.append(proxy.close)
         bars = self.bars_file()
-        run = self.start(['--aux', 'app:first', '--bars-out', 'json:' + bars],
-                         env=proxy.client_env(self.env, self.dir.name))
+        env = proxy.client_env(self.env, self.dir.name)
+        # The sanitizers' suppressions of libpulse's allocations would hide
+        # ours made in its callbacks; tormeld-term leaves none of libpulse's.
+        env['LSAN_OPTIONS'] = 'print_suppressions=0'
+        run = self.start(['--aux', 'app:first', '--bars-out', 'json:' + bars], env=env)
         self.past_the_title(run)
         end = time.monotonic() + 30
         while proxy.connections < 12 and time.monotonic() < end:
