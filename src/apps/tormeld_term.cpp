@@ -1,5 +1,6 @@
 // tormeld-term: the analyser in a terminal (half-block cells, the terminal's
-// keys and mouse), on generated or file sound paced in real time.
+// keys and mouse), on generated or file sound paced in real time, or on the
+// sound server's capture.
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,9 +17,10 @@
 #include "machines/common/program_folders.h"
 #include "machines/serve/live_server.h"
 #include "machines/serve/serve_machine.h"
-#include "machines/sources/audio_source.h"
+#include "machines/term/live_capture.h"
 #include "machines/term/term_machine.h"
 #include "machines/term/term_options.h"
+#include "machines/term/term_sources.h"
 #include "pc/console.h"
 #include "pc/mousedrv.h"
 #include "pc/programs.h"
@@ -27,13 +29,6 @@
 namespace {
 
 constexpr int bad_usage = 2;
-
-term::SampleSource source_of(const std::string& text, std::string& error) {
-  if (text.empty()) return {};
-  std::shared_ptr<sources::AudioSource> source = sources::make_source(text, error);
-  if (source == nullptr) return nullptr;
-  return [source](uint64_t first, int16_t* out, std::size_t n) { source->render(first, out, n); };
-}
 
 // A crash gives the terminal back before the process dies of its signal.
 void on_crash(int signal) {
@@ -69,6 +64,15 @@ int main(int argc, char** argv) {
     std::puts("tormeld-term 1.0");
     return 0;
   }
+  if (options.list_devices) {
+    std::string text;
+    if (!term::live_device_list(text, error)) {
+      std::fprintf(stderr, "tormeld-term: cannot list audio devices: %s\n", error.c_str());
+      return 1;
+    }
+    std::fputs(text.c_str(), stdout);
+    return 0;
+  }
   for (const common::BarsTarget& target : options.bars.targets)
     if (target.kind == common::BarsTarget::Kind::standard_output) {
       std::fprintf(
@@ -80,17 +84,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tormeld-term: standard output is not a terminal\n");
     return bad_usage;
   }
+  term::TermSound sound;
+  if (!term::make_term_sound(options.mic, options.mic_given, options.aux, sound, error)) {
+    std::fprintf(stderr, "tormeld-term: %s\n", error.c_str());
+    return bad_usage;
+  }
   term::TermMachine::Setup setup;
-  setup.mic = source_of(options.mic, error);
-  if (!setup.mic && !options.mic.empty()) {
-    std::fprintf(stderr, "tormeld-term: --mic: %s\n", error.c_str());
-    return bad_usage;
-  }
-  setup.aux = source_of(options.aux, error);
-  if (!setup.aux && !options.aux.empty()) {
-    std::fprintf(stderr, "tormeld-term: --aux: %s\n", error.c_str());
-    return bad_usage;
-  }
+  setup.mic = std::move(sound.mic);
+  setup.aux = std::move(sound.aux);
+  setup.live = std::move(sound.live);
   setup.depth = options.colours_given ? options.colours : term::detect_colour_depth();
   setup.mouse = options.mouse;
   setup.auto_sensitivity = options.auto_sensitivity;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <future>
+#include <list>
 #include <vector>
 
 #include "machine/machine.h"
@@ -55,6 +56,12 @@ struct PulseCapture::Client {
     pa_usec_t quiet_from = 0;
     uint64_t quiet_sent = 0;
   };
+  // An application stream's sink asked for, to record it from the sink's monitor.
+  struct AppLookup {
+    Client* client = nullptr;
+    Input* input = nullptr;
+    uint32_t sink_input = PA_INVALID_INDEX;
+  };
 
   Client(Source mic_source, Source aux_source, Deliver d)
       : deliver(std::move(d)), joiner([this](const int16_t* m, const int16_t* a, std::size_t n) {
@@ -96,6 +103,8 @@ struct PulseCapture::Client {
       pa_context_unref(context);
       context = nullptr;
     }
+    // Its operations were cancelled without calling back.
+    lookups.clear();
     connected = false;
     retry_later();
   }
@@ -290,29 +299,29 @@ struct PulseCapture::Client {
       });
       if (recorded) continue;
       // The application's stream is recorded from its sink's monitor.
-      auto* want = new std::pair<Client*, std::pair<Input*, uint32_t>>(c, {in, info->index});
-      if (pa_operation* op =
-              pa_context_get_sink_info_by_index(context, info->sink, &Client::on_app_sink, want))
+      c->lookups.push_back({c, in, info->index});
+      if (pa_operation* op = pa_context_get_sink_info_by_index(context, info->sink, &Client::on_app_sink,
+                                                               &c->lookups.back()))
         pa_operation_unref(op);
       else
-        delete want;
+        c->lookups.pop_back();
     }
   }
 
   static void on_app_sink(pa_context*, const pa_sink_info* info, int eol, void* user) {
-    auto* want = static_cast<std::pair<Client*, std::pair<Input*, uint32_t>>*>(user);
+    auto* want = static_cast<AppLookup*>(user);
+    Client* c = want->client;
     if (eol == 0) {
       if (info != nullptr && info->monitor_source_name != nullptr) {
-        Client* c = want->first;
-        Input& in = *want->second.first;
-        const uint32_t index = want->second.second;
+        Input& in = *want->input;
+        const uint32_t index = want->sink_input;
         if (std::none_of(in.streams.begin(), in.streams.end(),
                          [&](const auto& s) { return s->sink_input == index && !s->dead; }))
           c->open_stream(in, info->monitor_source_name, index);
       }
       return;
     }
-    delete want;
+    c->lookups.remove_if([want](const AppLookup& l) { return &l == want; });
   }
 
   static void on_read(pa_stream* stream, std::size_t, void* self) {
@@ -425,6 +434,7 @@ struct PulseCapture::Client {
       pa_context_unref(c->context);
       c->context = nullptr;
     }
+    c->lookups.clear();
     c->api->time_free(c->retry_timer);
     c->api->time_free(c->silence_timer);
     c->stopped.set_value();
@@ -442,6 +452,7 @@ struct PulseCapture::Client {
   std::string default_source, default_sink_monitor;
   std::vector<ServerSource> sources;
   Input mic, aux;
+  std::list<AppLookup> lookups;  // in flight; their addresses are the callbacks' data
   common::InputJoiner joiner;
   std::vector<int16_t> wide;
   uint64_t packets = 0;
