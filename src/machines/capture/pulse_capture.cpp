@@ -76,7 +76,7 @@ struct PulseCapture::Client {
     joiner.set_aux_present(aux.present);
   }
 
-  // --- on libpulse's thread, under its lock ----------------------------------
+  // --- on the capture thread, under the lock ----------------------------------
   void connect() {
     context = pa_context_new(api, "tormeld");
     if (context == nullptr) return retry_later();
@@ -560,7 +560,7 @@ bool PulseCapture::start(std::string& error) {
 
 void PulseCapture::stop() {
   Client& c = *client_;
-  if (c.loop == nullptr) return;
+  if (!c.thread.joinable()) return;
   std::future<void> done;
   {
     std::lock_guard lock(c.mutex);
@@ -572,10 +572,9 @@ void PulseCapture::stop() {
   c.wake.notify_all();
   pa_mainloop_wakeup(c.loop);
   if (done.wait_for(stop_deadline) != std::future_status::ready) {
-    // The thread does not answer: it keeps what it holds.
+    // The thread does not answer: it keeps what it holds, its loop included.
     new std::shared_ptr<Client>(client_);
     c.thread.detach();
-    c.loop = nullptr;
     return;
   }
   c.thread.join();
@@ -586,7 +585,7 @@ void PulseCapture::stop() {
 PulseCapture::Status PulseCapture::status() const {
   Client& c = *client_;
   Status s;
-  if (c.loop == nullptr) return s;
+  if (!c.thread.joinable()) return s;
   std::lock_guard lock(c.mutex);
   s.connected = c.connected;
   s.streams = static_cast<int>(c.mic.streams.size() + c.aux.streams.size());
