@@ -29,6 +29,7 @@ namespace {
 
 constexpr std::size_t max_pending = 4 * PulseCapture::block;  // per stream, while mixing
 constexpr uint64_t max_silence = machine::capture_rate;       // caught up at most one second at a time
+constexpr uint64_t packet_late_us = 1000;                     // a packet this late still finds the wait over
 
 std::string text_of(const char* s) { return s != nullptr ? s : ""; }
 
@@ -457,8 +458,8 @@ struct PulseCapture::Client {
       if (in->packet == 0 || in->packet >= block / 2) return now;
       const std::size_t needed = block - in->into_block;
       const std::size_t packets = (needed + in->packet - 1) / in->packet;
-      due = std::min(due,
-                     now + std::chrono::microseconds(packets * in->packet * 1000000 / machine::capture_rate));
+      due = std::min(due, now + std::chrono::microseconds(
+                                    packets * in->packet * 1000000 / machine::capture_rate + packet_late_us));
     }
     return due == Clock::time_point::max() ? now : due;
   }
