@@ -347,6 +347,8 @@ struct PulseCapture::Client {
       in.into_block = 0;
       joiner.clear();
       schedule_silence();
+    } else if (silence_at != PA_USEC_INVALID && silence_at < in.last_heard + quiet_after_us / 2) {
+      schedule_silence();  // pushed on while heard, so that the check never wakes the thread
     }
     if (in.streams.size() <= 1) {
       push(in, samples, n);
@@ -388,8 +390,8 @@ struct PulseCapture::Client {
   }
 
   // The silence timer: due at the next silent block of a quiet input, else
-  // when the input heard last would turn quiet (looked at again then, so a
-  // heard input's fragments never touch the timer).
+  // when the input heard last would turn quiet (pushed on by the fragments
+  // about every quarter second while they come).
   void schedule_silence() {
     const pa_usec_t now = pa_rtclock_now();
     pa_usec_t next = PA_USEC_INVALID;
