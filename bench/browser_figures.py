@@ -3,10 +3,15 @@
 second, the page's main-thread busy share over a span, and the time from the
 click to the first picture and to the first processed frame.
 
-    bench/browser_figures.py [--site build-web/site] [--seconds 20]
+    bench/browser_figures.py [--site build-web/site] [--seconds 20] [--size WxH]
+                             [--file] [--fullscreen]
 
-The settings file is written by a first run, so that the measured run starts
-as a returning visitor's does (title picture, then frames)."""
+The sound is a 1000 Hz fake microphone, or with --file the same tone as a
+WAV file played as the Aux input through the page's file input (the
+microphone not asked for). --fullscreen enters fullscreen (Z) before the
+measured span. The settings file is written by a first run, so that the
+measured run starts as a returning visitor's does (title picture, then
+frames)."""
 
 import argparse
 import gzip
@@ -30,6 +35,8 @@ def main():
     parser.add_argument("--site", default="build-web/site")
     parser.add_argument("--seconds", type=float, default=20)
     parser.add_argument("--size", default="1000x700", help="the page's size, WIDTHxHEIGHT")
+    parser.add_argument("--file", action="store_true", help="a file as the Aux input instead of the microphone")
+    parser.add_argument("--fullscreen", action="store_true", help="fullscreen (Z) during the measured span")
     args = parser.parse_args()
     for name in ("tormeld.js", "tormeld.wasm", "tormeld.data"):
         with open(os.path.join(args.site, name), "rb") as f:
@@ -37,11 +44,13 @@ def main():
         print(f"{name}: {len(data)} bytes, {len(gzip.compress(data, 9))} gzipped")
     with tempfile.TemporaryDirectory() as work:
         wav = os.path.join(work, "tone.wav")
-        subprocess.run(["sox", "-n", "-r", "22050", "-c", "1", "-b", "16", wav, "synth", "10", "sine", "1000",
+        length = str(int(args.seconds + 30)) if args.file else "10"
+        subprocess.run(["sox", "-n", "-r", "22050", "-c", "1", "-b", "16", wav, "synth", length, "sine", "1000",
                         "vol", "0.5"], check=True)
         site = cdp.Site(args.site)
         width, height = (int(v) for v in args.size.split("x"))
-        b = cdp.Browser(os.path.join(work, "profile"), wav=wav, width=width, height=height)
+        b = cdp.Browser(os.path.join(work, "profile"), wav=None if args.file else wav, width=width, height=height,
+                        microphone=not args.file, accept_prompts=not args.file)
         try:
             run = Run(b, site)
             run.open_page()
@@ -50,8 +59,18 @@ def main():
             b.wait_for("window.tormeld.state === 'ended'", timeout=30)
             b.navigate(site.url)
             b.call("Performance.enable", timeMode="threadTicks")
-            b.click(20, 20)
+            if args.file:
+                run.set_aux_file(wav)
+            else:
+                b.click(20, 20)
             b.wait_for("window.tormeld.frame > 0", timeout=30)
+            if args.file:
+                print("Aux:", b.evaluate("JSON.stringify(window.tormeld.aux)"), "microphone:", run.value("microphone"))
+            if args.fullscreen:
+                b.key("z", code="KeyZ", key_code=90, text="z")
+                b.wait_for("document.fullscreenElement !== null", timeout=10)
+                print("fullscreen: canvas", b.evaluate("(() => { const c = document.getElementById('canvas');"
+                                                        " return `${c.width} x ${c.height}`; })()"))
             t = b.evaluate("[window.tormeld.start_ms, window.tormeld.first_present_ms, window.tormeld.first_frame_ms]")
             print(f"click to the first picture (title): {t[1] - t[0]:.0f} ms")
             print(f"click to the first processed frame (after the 3 s title): {t[2] - t[0]:.0f} ms")

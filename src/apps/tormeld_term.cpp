@@ -1,5 +1,6 @@
 // tormeld-term: the analyser in a terminal (half-block cells, the terminal's
-// keys and mouse), on generated or file sound paced in real time.
+// keys and mouse), on generated or file sound paced in real time, or on the
+// sound server's capture.
 #include <signal.h>
 #include <unistd.h>
 
@@ -14,9 +15,12 @@
 #include "machines/common/bars_out.h"
 #include "machines/common/bars_out_machine.h"
 #include "machines/common/program_folders.h"
-#include "machines/sources/audio_source.h"
+#include "machines/serve/live_server.h"
+#include "machines/serve/serve_machine.h"
+#include "machines/term/live_capture.h"
 #include "machines/term/term_machine.h"
 #include "machines/term/term_options.h"
+#include "machines/term/term_sources.h"
 #include "pc/console.h"
 #include "pc/mousedrv.h"
 #include "pc/programs.h"
@@ -25,13 +29,6 @@
 namespace {
 
 constexpr int bad_usage = 2;
-
-term::SampleSource source_of(const std::string& text, std::string& error) {
-  if (text.empty()) return {};
-  std::shared_ptr<sources::AudioSource> source = sources::make_source(text, error);
-  if (source == nullptr) return nullptr;
-  return [source](uint64_t first, int16_t* out, std::size_t n) { source->render(first, out, n); };
-}
 
 // A crash gives the terminal back before the process dies of its signal.
 void on_crash(int signal) {
@@ -52,16 +49,28 @@ void catch_crashes() {
 int main(int argc, char** argv) {
   term::TermOptions options;
   std::string error;
-  if (!term::parse_term_options(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  serve::ServeOptions serve_options;
+  if (!serve::take_serve_options(args, serve_options, error) ||
+      !term::parse_term_options(args, options, error)) {
     std::fprintf(stderr, "tormeld-term: %s\n", error.c_str());
     return bad_usage;
   }
   if (options.help) {
-    std::fputs(term::term_usage().c_str(), stdout);
+    std::fputs(serve::with_serve_usage(term::term_usage()).c_str(), stdout);
     return 0;
   }
   if (options.version) {
     std::puts("tormeld-term 1.0");
+    return 0;
+  }
+  if (options.list_devices) {
+    std::string text;
+    if (!term::live_device_list(text, error)) {
+      std::fprintf(stderr, "tormeld-term: cannot list audio devices: %s\n", error.c_str());
+      return 1;
+    }
+    std::fputs(text.c_str(), stdout);
     return 0;
   }
   for (const common::BarsTarget& target : options.bars.targets)
@@ -75,17 +84,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tormeld-term: standard output is not a terminal\n");
     return bad_usage;
   }
+  term::TermSound sound;
+  if (!term::make_term_sound(options.mic, options.mic_given, options.aux, sound, error)) {
+    std::fprintf(stderr, "tormeld-term: %s\n", error.c_str());
+    return bad_usage;
+  }
   term::TermMachine::Setup setup;
-  setup.mic = source_of(options.mic, error);
-  if (!setup.mic && !options.mic.empty()) {
-    std::fprintf(stderr, "tormeld-term: --mic: %s\n", error.c_str());
-    return bad_usage;
-  }
-  setup.aux = source_of(options.aux, error);
-  if (!setup.aux && !options.aux.empty()) {
-    std::fprintf(stderr, "tormeld-term: --aux: %s\n", error.c_str());
-    return bad_usage;
-  }
+  setup.mic = std::move(sound.mic);
+  setup.aux = std::move(sound.aux);
+  setup.live = std::move(sound.live);
   setup.depth = options.colours_given ? options.colours : term::detect_colour_depth();
   setup.mouse = options.mouse;
   setup.auto_sensitivity = options.auto_sensitivity;
@@ -98,6 +105,11 @@ int main(int argc, char** argv) {
     return bad_usage;
   }
 
+  std::unique_ptr<serve::LiveServer> server;
+  if (serve_options.on && !(server = serve::start_live_server(serve_options, "tormeld-term", error))) {
+    std::fprintf(stderr, "tormeld-term: %s\n", error.c_str());
+    return bad_usage;
+  }
   machine::install_signal_handlers();
   catch_crashes();
   std::unique_ptr<term::TermMachine> m = term::TermMachine::create(std::move(setup), error);
@@ -112,11 +124,17 @@ int main(int argc, char** argv) {
   });
   pc::mousedrv::set_installed(options.mouse && m->mouse_reported());
   pc::set_program_dirs(common::program_folders());
-  // The bar outputs, and the delay for speakers that lag, sit in front of the terminal.
-  common::BarsMachine late(*m, bars.get(), options.bars.delay_ms);
+  // The live page, the bar outputs and the delay for speakers that lag sit in front of the terminal.
+  std::unique_ptr<serve::ServeMachine> served;
+  if (server)
+    served = std::make_unique<serve::ServeMachine>(*m, *server, options.bars.bars, options.bars.bars_max);
+  machine::Machine& shown = served ? static_cast<machine::Machine&>(*served) : *m;
+  common::BarsMachine late(shown, bars.get(), options.bars.delay_ms);
   const bool wrapped = bars != nullptr || options.bars.delay_ms > 0;
-  const int status = pc::run_on(wrapped ? static_cast<machine::Machine&>(late) : *m, core::tormeld_main,
+  const int status = pc::run_on(wrapped ? static_cast<machine::Machine&>(late) : shown, core::tormeld_main,
                                 pc::HoldText::unanswered);
+  served.reset();
+  server.reset();
   m->restore();
   if (bars) bars->finish();
   if (status != 0 && !printed.empty()) {

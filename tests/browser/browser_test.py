@@ -45,11 +45,13 @@ def make_wav(path, *effects):
 # -- groups -------------------------------------------------------------------
 
 
-def sim_band_medians(sim, wav, work):
+def sim_band_medians(sim, wav, work, line="--mic"):
     trace = os.path.join(work, "trace.jsonl")
     run_dir = os.path.join(work, "sim-dir")
-    os.makedirs(run_dir, exist_ok=True)
-    subprocess.run([sim, "--mic", wav, "--frames", "200", "--dir", run_dir, "--trace", trace],
+    shutil.rmtree(run_dir, ignore_errors=True)
+    os.makedirs(run_dir)
+    inputs = ["--mic", wav] if line == "--mic" else ["--mic", "silence", line, wav]
+    subprocess.run([sim, *inputs, "--frames", "200", "--dir", run_dir, "--trace", trace],
                    check=True, timeout=120, stdout=subprocess.DEVNULL)
     with open(trace) as f:
         frames = [json.loads(line) for line in f][60:200]
@@ -520,9 +522,9 @@ def group_storage(args, work, site):
             print(f"{what}: the saved settings back on the next visit")
 
 
-NO_CAPTURE = [  # (what, a microphone there, the permission refused)
-    ("refused", True, True),
-    ("missing", False, False),
+NO_MICROPHONE = [  # (what, a microphone there, the permission refused, the reason the page gives)
+    ("refused", True, True, "NotAllowedError"),
+    ("missing", False, False, "NotFoundError"),
 ]
 
 
@@ -531,15 +533,22 @@ def refuse_microphone(b, site):
            origin=site.url.rstrip("/"))
 
 
+def without_web_audio(b):
+    """The page's audio context cannot be made, as in a browser without Web Audio."""
+    b.evaluate("delete window.AudioContext; delete window.webkitAudioContext; true")
+
+
 def group_refused(args, work, site):
-    for what, microphone, refused in NO_CAPTURE:
-        no_capture_run(work, site, what, microphone, refused)
+    for what, microphone, refused, reason in NO_MICROPHONE:
+        no_microphone_run(work, site, what, microphone, refused, reason)
+    no_capture_run(work, site)
     lost_microphone_run(work, site)
 
 
 def lost_microphone_run(work, site):
     """A microphone that goes away while the program runs (unplugged): frames
-    go on, on silence, and the program still ends as usual."""
+    go on, on silence; then the browser stops the page's audio altogether (a
+    suspended context): frames still go on; the program still ends as usual."""
     wav = os.path.join(work, "tone.wav")
     make_wav(wav, "10", "sine", "1000", "vol", "0.5")
     with browser(work, wav) as b:
@@ -548,6 +557,9 @@ def lost_microphone_run(work, site):
         b.evaluate("""(() => {
             const md = navigator.mediaDevices, open = md.getUserMedia.bind(md);
             md.getUserMedia = async (c) => (window.__stream = await open(c));
+            const Context = window.AudioContext;
+            window.AudioContext = class extends Context {
+              constructor(o) { super(o); window.__context = this; } };
             return true; })()""")
         run.start()
         run.frames_after(10)
@@ -558,34 +570,61 @@ def lost_microphone_run(work, site):
         bands = run.value("bands")
         check(min(bands) > 400, f"the bands after the microphone went are not silence: {bands}")
         print("lost microphone: frames go on, on silence")
+        b.evaluate("window.__context.suspend().then(() => true)")
+        time.sleep(0.5)
+        run.frames_after(40, timeout=5)
+        print("suspended audio: frames go on")
         b.key("Escape", key_code=27)
         b.wait_for("window.tormeld.state === 'ended'", timeout=20)
 
 
-def no_capture_run(work, site, what, microphone, refused):
+def no_microphone_run(work, site, what, microphone, refused, reason):
+    """Without a microphone the program runs on a silent Mic (an Aux file may
+    come), and the page says why."""
     with browser(work, None, microphone=microphone, accept_prompts=not refused) as b:
         if refused:
             refuse_microphone(b, site)
         run = Run(b, site)
         run.open_page()
+        run.start()
+        run.frames_after(20, timeout=10)
+        state = run.value("microphone")
+        note = b.evaluate("document.getElementById('mic-note').textContent")
+        print(f"{what} microphone: {state!r}, the page says {note!r}")
+        check(state.startswith(reason), f"{what} microphone: the page's reason is {state!r}")
+        check(reason in note, f"{what} microphone: the page does not say why Mic is silent: {note!r}")
+        bands = run.value("bands")
+        check(min(bands) > 400, f"{what} microphone: the bands are not silence: {bands}")
+        check(not run.console_has(PCM_ERROR), f"{what} microphone: the capture error was printed")
+        b.key("Escape", key_code=27)
+        b.wait_for("window.tormeld.state === 'ended'", timeout=20)
+        check(run.value("exit_status") == 0, f"exit status {run.value('exit_status')}")
+        print(f"{what} microphone: frames on a silent Mic, the ordinary end")
+
+
+def no_capture_run(work, site):
+    """No Web Audio at all: the program's error, its ordinary shutdown, the end page."""
+    with browser(work, None) as b:
+        run = Run(b, site)
+        run.open_page()
+        without_web_audio(b)
         run.click_start()
         run.wait_printed(SETTINGS_MESSAGE)
         run.type_char("x")  # answers the message's key wait
         run.wait_printed(PCM_ERROR)
-        print(f"{what} microphone:", run.value("microphone"))
         b.wait_for("window.tormeld.state === 'ended'", timeout=30)
         check(run.value("exit_status") == 0, f"exit status {run.value('exit_status')}")
         check(run.value("frame") == 0, "frames were processed without capture")
-        print(f"{what} microphone: the error, the ordinary shutdown, the end page")
+        print("no Web Audio: the error, the ordinary shutdown, the end page")
 
 
 def group_text(args, work, site):
     """What the program prints shows on the canvas: the first visit's message
-    (answered by a click), and the error of a refused microphone at the end."""
-    with browser(work, None, microphone=True, accept_prompts=False) as b:
-        refuse_microphone(b, site)
+    (answered by a click), and the capture error (no Web Audio) at the end."""
+    with browser(work, None) as b:
         run = Run(b, site)
         run.open_page()
+        without_web_audio(b)
         run.click_start()
         run.wait_printed(SETTINGS_MESSAGE)
         time.sleep(0.3)
@@ -598,7 +637,7 @@ def group_text(args, work, site):
         run.wait_printed(PCM_ERROR)
         b.wait_for("window.tormeld.state === 'ended'", timeout=30)
         rows = run.text_rows_on_canvas()
-        print("refused microphone: text rows", rows)
+        print("no capture: text rows", rows)
         check(rows == [0, 1, 2, 3, 4], f"the capture error is not on the canvas under the message (text rows {rows})")
 
 
@@ -651,9 +690,10 @@ def browser(work, wav, size=(1000, 700), profile=None, microphone=True, accept_p
         b.close()
 
 
-def main():
+def main(groups=GROUPS, prefix="tormeld-browser-"):
+    """Runs one of groups (a name to a function of args, work folder and site)."""
     parser = argparse.ArgumentParser()
-    parser.add_argument("group", choices=sorted(GROUPS))
+    parser.add_argument("group", choices=sorted(groups))
     parser.add_argument("--site", required=True)
     parser.add_argument("--sim", required=True)
     args = parser.parse_args()
@@ -666,10 +706,10 @@ def main():
             return cdp.SKIP
         print(f"FAIL: no browser build in {args.site} (./dev web makes it)")
         return 1
-    with tempfile.TemporaryDirectory(prefix="tormeld-browser-") as work:
+    with tempfile.TemporaryDirectory(prefix=prefix) as work:
         site = cdp.Site(args.site)
         try:
-            GROUPS[args.group](args, work, site)
+            groups[args.group](args, work, site)
         except (Failure, cdp.Timeout) as e:
             print(f"FAIL: {e}")
             return 1

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -31,9 +32,11 @@ class Feeding : public testing::Test {
   }
   void TearDown() override { pc::kit::reset(); }
 
-  // One page message; then waits, one frame each, while blocks complete.
-  void message(browser::CaptureFeed& feed, const std::vector<int16_t>& samples) {
-    feed.add(samples.data(), samples.size());
+  // One page message (aux: left, right pairs, or empty for silence); then
+  // waits, one frame each, while blocks complete.
+  void message(browser::CaptureFeed& feed, const std::vector<int16_t>& samples,
+               const std::vector<int16_t>& aux = {}) {
+    feed.add(samples.data(), aux.empty() ? nullptr : aux.data(), samples.size());
     for (int waits = 0; waits < 100; ++waits) {
       const int before = completed;
       feed.feed(m.sink);
@@ -90,6 +93,51 @@ TEST_F(Feeding, KeepsTheSamplesInOrderAtTheMachinesRate) {
     for (std::size_t i = 0; i < block_samples; ++i)
       ASSERT_EQ(blocks[b][i], static_cast<int16_t>(b * block_samples + i)) << "block " << b;
 }
+
+// The aux frames reach the card with the microphone's samples they came
+// with, at the machine's rate and through the conversion alike: a tone on the
+// microphone alone and the same tone on both aux sides alone give the card
+// the same blocks (the card mixes the sides at half each).
+class AuxAtRates : public Feeding, public testing::WithParamInterface<double> {
+ protected:
+  std::vector<std::array<int16_t, block_samples>> run(double rate, bool on_aux) {
+    pc::kit::reset();
+    completed = 0;
+    blocks.clear();
+    EXPECT_EQ(OpenPCMBuffering(-1, -1, 4, 4), 0);
+    EXPECT_EQ(PCMState(22050, 0, 0, 16), 0);
+    EXPECT_NE(RecordThisBlock(block_.data(), block_bytes, on_block), 0);
+    browser::CaptureFeed feed(rate);
+    std::size_t sent = 0;
+    for (int k = 0; k < 80; ++k) {
+      const std::size_t n = k % 2 == 0 ? 700 : 333;
+      std::vector<int16_t> tone(n), silent(n, 0), aux(2 * n, 0);
+      for (std::size_t i = 0; i < n; ++i)
+        tone[i] = static_cast<int16_t>(
+            std::lround(6000 * std::sin(2 * std::numbers::pi * 700 * double(sent + i) / rate)));
+      if (on_aux)
+        for (std::size_t i = 0; i < n; ++i) aux[2 * i] = aux[2 * i + 1] = tone[i];
+      message(feed, on_aux ? silent : tone, aux);
+      sent += n;
+    }
+    return blocks;
+  }
+};
+
+TEST_P(AuxAtRates, KeepsTheAuxInStepWithTheMicrophone) {
+  const auto from_mic = run(GetParam(), false);
+  const auto from_aux = run(GetParam(), true);
+  ASSERT_GE(from_mic.size(), 30u);
+  ASSERT_EQ(from_mic.size(), from_aux.size());
+  for (std::size_t b = 0; b < from_mic.size(); ++b)
+    for (std::size_t i = 0; i < block_samples; ++i)
+      ASSERT_NEAR(from_aux[b][i], from_mic[b][i], 1) << "block " << b << " sample " << i;
+  int16_t loudest = 0;
+  for (int16_t v : from_aux.back()) loudest = std::max<int16_t>(loudest, v);
+  EXPECT_GT(loudest, 5000) << "the aux tone did not reach the card";
+}
+
+INSTANTIATE_TEST_SUITE_P(CaptureRates, AuxAtRates, testing::Values(22050.0, 48000.0));
 
 // With no block queued (the program busy elsewhere), the feed holds a bounded
 // amount and passes the rest on, where the card keeps or drops it.

@@ -1,4 +1,4 @@
-#include "machines/browser/dom_keys.h"
+#include "machines/common/dom_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ constexpr Case cases[] = {
 
 TEST(DomKeys, BrowserKeyNamesGiveTheDosCodesOfTheDesktop) {
   for (const Case& c : cases)
-    EXPECT_EQ(browser::dos_code_of_dom_key({c.key, c.ctrl, c.alt, c.meta}), c.code)
+    EXPECT_EQ(common::dos_code_of_dom_key({c.key, c.ctrl, c.alt, c.meta}), c.code)
         << "key \"" << c.key << "\" ctrl " << c.ctrl << " alt " << c.alt << " meta " << c.meta;
 }
 

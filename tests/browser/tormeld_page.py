@@ -64,10 +64,15 @@ class Run:
     def wait_printed(self, line, timeout=30):
         self.b.wait_for(f"window.tormeld.console.includes({json.dumps(line)})", timeout=timeout)
 
-    def start(self, expect_message=None, timeout=30):
+    def start(self, expect_message=None, timeout=30, click=True):
         """Starts the program up to its first processed frame, answering the
-        missing-file message; returns whether that message was printed."""
-        self.click_start(timeout)
+        missing-file message; returns whether that message was printed.
+        click=False: something else has started it (an Aux file)."""
+        if click:
+            self.click_start(timeout)
+        else:
+            self.b.wait_for("window.tormeld.presents > 0 || window.tormeld.state === 'ended'", timeout=timeout)
+            self.type_char("x")
         self.b.wait_for(f"window.tormeld.frame > 0 || window.tormeld.console.includes({json.dumps(SETTINGS_MESSAGE)})"
                         " || window.tormeld.state === 'ended'", timeout=timeout)
         message = self.console_has(SETTINGS_MESSAGE)
@@ -122,6 +127,11 @@ class Run:
                 last = now[0]
             time.sleep(0.01)
         return values
+
+    def set_aux_file(self, path):
+        """Chooses a file in the page's file input, as a user picking it does."""
+        node = self.b.call("Runtime.evaluate", expression="document.getElementById('aux-file')")["result"]
+        self.b.call("DOM.setFileInputFiles", files=[path], objectId=node["objectId"])
 
     def canvas_shot(self):
         left, top, width, height = self.canvas_box()

@@ -6,12 +6,30 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
+
+std::ptrdiff_t threads_of_this_process() {
+  return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                       std::filesystem::directory_iterator());
+}
+
+// Where SDL's audio is never used (native capture) the worker costs no thread.
+TEST(AudioWorker, StartsItsThreadWithTheFirstJob) {
+  const std::ptrdiff_t before = threads_of_this_process();
+  desktop::AudioWorker worker;
+  EXPECT_EQ(threads_of_this_process(), before);
+  EXPECT_TRUE(worker.wait_idle(std::chrono::milliseconds(0))) << "idle without a thread";
+  EXPECT_FALSE(worker.busy());
+  EXPECT_TRUE(worker.run([] {}, 5s));
+  EXPECT_EQ(threads_of_this_process(), before + 1);
+}
 
 TEST(AudioWorker, RunsJobsInTurn) {
   desktop::AudioWorker worker;

@@ -294,6 +294,12 @@ find_window() {
   note geometry "$(window_size)"
 }
 
+# The names of tormeld's threads, without their numbers, sorted, in the report
+# as threads (which capture runs: the sound server's client or SDL's audio).
+note_threads() {
+  note threads "$(cat /proc/"$tormeld_pid"/task/*/comm 2>/dev/null | tr -d '0-9' | sort -u | tr '\n' ' ')"
+}
+
 # shot NAME: the window's picture as NAME.png and as raw RGB NAME.rgb; its
 # size goes into the report as NAME_size.
 shot() {
@@ -513,6 +519,7 @@ case $scenario in
     write_settings
     start_analyser
     wait_for_tone bars
+    note_threads
     if [[ $scenario == escape ]]; then
       xdotool mousemove --window "$wid" 320 300 click 3
       wait_for_menu_change bars menu_hidden
@@ -835,6 +842,7 @@ case $scenario in
     note sdl_app_status $?
     start_analyser --audio sdl
     wait_for_tone bars
+    note_threads
     xdotool key --window "$wid" Escape
     wait_for_exit 20
     ;;

@@ -286,6 +286,11 @@ TEST(LiveDesktop, ToneBarRightClickAndEscape) {
   ASSERT_TRUE(hidden.valid());
   EXPECT_GT(menu_rows_changed(bars, hidden), 0.3) << "a right click should hide the menu bar";
   expect_tone_bars(hidden, "without the menu bar");
+  // The server's own client captures; SDL's audio is not started at all.
+  const std::string threads = run.value("threads");
+  EXPECT_NE(threads.find("pulse-capture"), std::string::npos) << threads;
+  EXPECT_EQ(threads.find("SDLAudio"), std::string::npos) << threads;
+  EXPECT_EQ(threads.find("PulseHotplug"), std::string::npos) << threads;
   // The pointer is drawn where the click went: the arrow's tip and its white fill.
   EXPECT_EQ(hidden.at(320, 300), 0x000000u);
   EXPECT_EQ(hidden.at(321, 302), 0xFFFFFFu);
@@ -580,6 +585,9 @@ TEST(LiveDesktop, SdlCaptureStillHearsTheDefaultOutput) {
   EXPECT_EQ(run.read("sdl_app.err"),
             "tormeld: 'app:first' needs the sound server's own client (not --audio sdl)\n");
   expect_tone_bars(run.shot("bars"), "through SDL");
+  const std::string threads = run.value("threads");
+  EXPECT_NE(threads.find("SDLAudio"), std::string::npos) << threads;
+  EXPECT_EQ(threads.find("pulse-capture"), std::string::npos) << threads;
   expect_clean_exit(run);
 }
 

@@ -6,6 +6,7 @@ clicks, and leaves the terminal as it found it on every way out.
 import fcntl
 import math
 import os
+import re
 import select
 import signal
 import struct
@@ -17,6 +18,9 @@ import threading
 import time
 import unittest
 import wave
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'serve'))
+from live_test import Ws  # noqa: E402
 
 PROGRAM = None
 ENTER = (b'\x1b[?1049h', b'\x1b[?25l', b'\x1b[?1006h')
@@ -172,6 +176,27 @@ class TermUnderPty(unittest.TestCase):
                 status = run.end()
                 self.assertEqual(status, 0)
                 self.assert_terminal_given_back(run, status)
+
+    def test_live_page_mirrors_the_screen_and_with_control_its_keys_reach_the_program(self):
+        run = self.start(80, 24, ('--mic', 'tone:1000', '--serve', '0', '--serve-control'))
+        address = re.compile(rb'tormeld-term: live page at http://127\.0\.0\.1:(\d+)/')
+        self.assertTrue(run.wait_for(address.search), 'no address: %r' % run.bytes()[-300:])
+        ws = Ws(int(address.search(run.bytes()).group(1)))
+        try:
+            self.assertTrue(ws.status.startswith(b'HTTP/1.1 101'), ws.status)
+            self.assertEqual(ws.message(), (1, b'control'))
+            opcode, picture = ws.message()
+            self.assertEqual((opcode, struct.unpack_from('<HH', picture, 4)), (2, (0, 480)), 'a whole picture first')
+            # The settings message and the title wait for a key, then Escape ends the run.
+            self.assertTrue(run.drawing(), 'no picture: %r' % run.bytes()[-300:])
+            for key in ('x', 'x', 'Escape'):
+                time.sleep(0.7)
+                ws.send('key - ' + key)
+            status = run.end()
+        finally:
+            ws.close()
+        self.assertEqual(status, 0)
+        self.assert_terminal_given_back(run, status)
 
     def test_escape_ends_the_run(self):
         run = self.start(80, 24)

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "machines/browser/dom_keys.h"
 #include "machines/browser/frame_pixels.h"
 #include "machines/browser/page.h"
+#include "machines/common/dom_keys.h"
 #include "machines/common/dos_keys.h"
 #include "machines/common/placement.h"
 
@@ -22,7 +22,7 @@ constexpr const char* canvas_target = "#canvas";
 BrowserMachine* self(void* user) { return static_cast<BrowserMachine*>(user); }
 
 EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* e, void* user) {
-  const int code = dos_code_of_dom_key({e->key, e->ctrlKey != 0, e->altKey != 0, e->metaKey != 0});
+  const int code = common::dos_code_of_dom_key({e->key, e->ctrlKey != 0, e->altKey != 0, e->metaKey != 0});
   if (code == 0) return EM_FALSE;  // left to the browser (shortcuts, modifiers)
   self(user)->push_event(common::key_event(code));
   return EM_TRUE;  // no scrolling, no browser help
@@ -79,7 +79,7 @@ PageLook page_look(int colour_zero) {
 BrowserMachine::BrowserMachine()
     : start_ms_(page::now_ms()),
       mic_(CaptureFeed::chunk_samples),
-      zeros_(CaptureFeed::chunk_samples),
+      aux_(2 * CaptureFeed::chunk_samples),
       rgba_(frame_bytes) {
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, on_key_down);
   emscripten_set_mousedown_callback(canvas_target, this, EM_FALSE, on_mouse_down);
@@ -131,10 +131,10 @@ void BrowserMachine::wake() {
   page::wake();
 }
 
-// The frame loop relies on blocks that keep coming: after the microphone is
-// gone the card hears silence, in real time.
+// The frame loop relies on blocks that keep coming: after the page's audio
+// has stopped the card hears silence, in real time.
 void BrowserMachine::add_silence() {
-  if (!lost_ && page::microphone_lost()) {
+  if (!lost_ && page::capture_lost()) {
     lost_ = true;
     silence_.start(now_us());
   }
@@ -142,7 +142,7 @@ void BrowserMachine::add_silence() {
   // The feed hands the card what its blocks ask for; a tab that slept skips ahead.
   const uint64_t now = now_us();
   while (const std::size_t n = silence_.next(now, 0)) {
-    feed_.add_converted(zeros_.data(), n);
+    feed_.add_silence(n);
     silence_.sent(n);
   }
 }
@@ -159,7 +159,8 @@ void BrowserMachine::deliver_audio() {
   if (sink_ == nullptr) return;
   add_silence();
   if (!lost_)
-    while (const std::size_t n = page::take_samples(mic_.data(), mic_.size())) feed_.add(mic_.data(), n);
+    while (const std::size_t n = page::take_samples(mic_.data(), aux_.data(), mic_.size()))
+      feed_.add(mic_.data(), aux_.data(), n);
   feed_.feed(sink_);
 }
 
@@ -203,7 +204,7 @@ uint64_t BrowserMachine::refresh_interval_us() { return refresh_us; }
 
 bool BrowserMachine::open_capture(machine::AudioSink* sink, std::string& error) {
   close_capture();
-  if (!page::open_microphone(error)) return false;
+  if (!page::open_capture(error)) return false;
   sink_ = sink;
   lost_ = false;
   feed_ = CaptureFeed(page::capture_rate());
@@ -219,7 +220,7 @@ void BrowserMachine::close_capture() {
   if (sink_ == nullptr) return;
   sink_ = nullptr;
   feed_.clear();
-  page::close_microphone();
+  page::close_capture();
 }
 
 void BrowserMachine::frame_done(const machine::FrameReport& report, const machine::FrameView& frame) {

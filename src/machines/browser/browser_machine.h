@@ -1,7 +1,8 @@
 // The browser machine: the page's canvas, the browser's keyboard and mouse,
-// the microphone through Web Audio, and the page's clock. Single-threaded:
-// the program's waits yield to the browser (Asyncify), and audio reaches the
-// sound kit on the main thread while the program waits or polls.
+// the microphone and the page's Aux source through Web Audio, and the page's
+// clock. Single-threaded: the program's waits yield to the browser
+// (Asyncify), and audio reaches the sound kit on the main thread while the
+// program waits or polls.
 #pragma once
 
 #include <cstdint>
@@ -58,9 +59,9 @@ class BrowserMachine : public machine::Machine {
   bool woken_ = false;
   std::deque<machine::Event> events_;
   machine::AudioSink* sink_ = nullptr;
-  std::vector<int16_t> mic_, zeros_;
+  std::vector<int16_t> mic_, aux_;
   CaptureFeed feed_;
-  // Once the microphone is lost, silence goes on in real time from then.
+  // Once the page's audio is lost, silence goes on in real time from then.
   bool lost_ = false;
   common::PacedFeed silence_{CaptureFeed::chunk_samples};
   std::vector<uint8_t> rgba_;

@@ -1,4 +1,5 @@
-// The microphone's samples on their way to the card: converted to the
+// The page's samples on their way to the card (the microphone, and the Aux
+// source as left, right pairs, in step with it): converted to the
 // machine's rate where the browser captures at another, held here and handed
 // over up to the end of the block being filled. The card completes blocks only
 // inside a delivery, so samples beyond a block's end wait here for the next
@@ -26,10 +27,12 @@ class CaptureFeed {
   explicit CaptureFeed(double capture_rate = machine_rate);
 
   double capture_rate() const { return capture_rate_; }
-  // n samples at the capture rate.
-  void add(const int16_t* samples, std::size_t n);
-  // n samples already at the machine's rate (silence after the microphone went).
-  void add_converted(const int16_t* samples, std::size_t n);
+  // n microphone samples and n aux frames (2n values, left then right; nullptr:
+  // silence) at the capture rate.
+  void add(const int16_t* mic, const int16_t* aux, std::size_t n);
+  void add(const int16_t* mic, std::size_t n) { add(mic, nullptr, n); }
+  // n samples of silence at the machine's rate (after the audio stopped coming).
+  void add_silence(std::size_t n);
   // Delivers what the sink's blocks ask for while *sink is set (a delivery
   // may close capture). True when anything was delivered.
   bool feed(machine::AudioSink* const& sink);
@@ -41,10 +44,12 @@ class CaptureFeed {
 
  private:
   double capture_rate_;
-  std::optional<RateConverter> converter_;
-  std::vector<int16_t> held_;  // at the machine's rate; held_[taken_] is the oldest
+  // Microphone, aux left, aux right.
+  std::optional<RateConverter> converter_[3];
+  std::vector<int16_t> held_;      // at the machine's rate; held_[taken_] is the oldest
+  std::vector<int16_t> held_aux_;  // two values a sample, in step with held_
   std::size_t taken_ = 0;
-  std::vector<int16_t> aux_;  // a browser has no playback monitor: silence
+  std::vector<int16_t> split_, converted_[2];
 };
 
 }  // namespace browser

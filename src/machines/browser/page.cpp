@@ -14,17 +14,18 @@ EM_ASYNC_JS(void, tm_wait, (double timeout_ms, double samples_wanted), {
   await Module.tormeldPage.wait(timeout_ms, samples_wanted);
 });
 EM_JS(void, tm_wake, (), { Module.tormeldPage.wake(); });
-EM_ASYNC_JS(int, tm_open_microphone, (char* error, int error_size), {
-  const reason = await Module.tormeldPage.openMicrophone();
+EM_ASYNC_JS(int, tm_open_capture, (char* error, int error_size), {
+  const reason = await Module.tormeldPage.openCapture();
   if (reason === "") return 1;
   stringToUTF8(reason, error, error_size);
   return 0;
 });
-EM_JS(void, tm_close_microphone, (), { Module.tormeldPage.closeMicrophone(); });
-EM_JS(int, tm_microphone_lost, (), { return Module.tormeldPage.microphone.lost ? 1 : 0; });
-EM_JS(double, tm_capture_rate, (), { return Module.tormeldPage.microphone.sampleRate; });
-EM_JS(int, tm_take_samples, (int16_t* out, int max), {
-  return Module.tormeldPage.takeSamples(HEAP16.subarray(out >> 1, (out >> 1) + max));
+EM_JS(void, tm_close_capture, (), { Module.tormeldPage.closeCapture(); });
+EM_JS(int, tm_capture_lost, (), { return Module.tormeldPage.capture.lost ? 1 : 0; });
+EM_JS(double, tm_capture_rate, (), { return Module.tormeldPage.capture.sampleRate; });
+EM_JS(int, tm_take_samples, (int16_t* mic, int16_t* aux, int max), {
+  return Module.tormeldPage.takeSamples(HEAP16.subarray(mic >> 1, (mic >> 1) + max),
+                                        HEAP16.subarray(aux >> 1, (aux >> 1) + 2 * max));
 });
 EM_JS(void, tm_draw, (const uint8_t* rgba, int top, int bottom), {
   Module.tormeldPage.draw(HEAPU8.subarray(rgba + top * 640 * 4, rgba + bottom * 640 * 4), top, bottom);
@@ -73,19 +74,19 @@ UrlSettings url_settings() {
 }
 int colour_zero() { return tm_colour_zero(); }
 
-bool open_microphone(std::string& error) {
+bool open_capture(std::string& error) {
   char reason[256] = {};
-  if (tm_open_microphone(reason, sizeof reason) != 0) return true;
+  if (tm_open_capture(reason, sizeof reason) != 0) return true;
   error = reason;
   return false;
 }
 
-void close_microphone() { tm_close_microphone(); }
-bool microphone_lost() { return tm_microphone_lost() != 0; }
+void close_capture() { tm_close_capture(); }
+bool capture_lost() { return tm_capture_lost() != 0; }
 double capture_rate() { return tm_capture_rate(); }
 
-std::size_t take_samples(int16_t* out, std::size_t max) {
-  return static_cast<std::size_t>(tm_take_samples(out, static_cast<int>(max)));
+std::size_t take_samples(int16_t* mic, int16_t* aux, std::size_t max) {
+  return static_cast<std::size_t>(tm_take_samples(mic, aux, static_cast<int>(max)));
 }
 
 void draw(const uint8_t* rgba, int top, int bottom) { tm_draw(rgba, top, bottom); }

@@ -1,4 +1,4 @@
-// The page around the canvas, reached from C++ (page.js and microphone.js do
+// The page around the canvas, reached from C++ (page.js, capture.js and aux.js do
 // the browser's side). Every wait is a Promise that a timer, input or audio
 // resolves: nothing here spins.
 #pragma once
@@ -20,7 +20,7 @@ void store_settings();
 // Milliseconds since the page began, with sub-millisecond resolution.
 double now_ms();
 // Sleeps at most timeout_ms (negative: no timeout), or until input, wake(),
-// or until at least samples_wanted microphone samples are queued (0: audio
+// or until at least samples_wanted samples are queued (0: audio
 // does not end the wait).
 void wait(double timeout_ms, std::size_t samples_wanted);
 // Ends the current (or the next) wait early.
@@ -39,15 +39,18 @@ UrlSettings url_settings();
 // (an overlay, which also shows no pointer).
 int colour_zero();
 
-// Starts the microphone; false with the reason when the browser refuses.
-bool open_microphone(std::string& error);
-void close_microphone();
-// The microphone has gone (unplugged, or taken by the system) since it opened.
-bool microphone_lost();
-// The rate the microphone's samples come at (22050 unless the browser refused it).
+// Starts the page's capture (the microphone where the browser grants it,
+// and the Aux source the page plays); false with the reason where the
+// browser has no audio capture at all.
+bool open_capture(std::string& error);
+void close_capture();
+// The audio has stopped coming (the browser took its audio away) since it opened.
+bool capture_lost();
+// The rate the samples come at (22050 unless the browser refused it).
 double capture_rate();
-// Moves up to max queued microphone samples into out; returns how many.
-std::size_t take_samples(int16_t* out, std::size_t max);
+// Moves up to max queued samples into mic and as many aux frames (left,
+// right: 2 max values) into aux; returns how many.
+std::size_t take_samples(int16_t* mic, int16_t* aux, std::size_t max);
 
 // Shows rows top .. bottom - 1 of 640 x 480 RGBA pixels on the canvas, which
 // keeps the others; a present that changed nothing passes top == bottom.

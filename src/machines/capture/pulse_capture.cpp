@@ -1,17 +1,24 @@
 #include "machines/capture/pulse_capture.h"
 
+#include <pthread.h>
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/introspect.h>
 #include <pulse/mainloop-api.h>
+#include <pulse/mainloop.h>
 #include <pulse/rtclock.h>
 #include <pulse/stream.h>
 #include <pulse/subscribe.h>
-#include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
+#include <signal.h>
+#include <sys/poll.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <future>
+#include <list>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "machine/machine.h"
@@ -23,6 +30,7 @@ namespace {
 
 constexpr std::size_t max_pending = 4 * PulseCapture::block;  // per stream, while mixing
 constexpr uint64_t max_silence = machine::capture_rate;       // caught up at most one second at a time
+constexpr uint64_t packet_late_us = 1000;                     // a packet this late still finds the wait over
 
 std::string text_of(const char* s) { return s != nullptr ? s : ""; }
 
@@ -36,6 +44,7 @@ void arm(pa_mainloop_api* api, pa_time_event* event, uint64_t delay_us) {
 }  // namespace
 
 struct PulseCapture::Client {
+  using Clock = std::chrono::steady_clock;
   struct Input;
   struct Stream {
     Client* client = nullptr;
@@ -54,6 +63,14 @@ struct PulseCapture::Client {
     bool quiet = true;
     pa_usec_t quiet_from = 0;
     uint64_t quiet_sent = 0;
+    std::size_t into_block = 0;  // samples of the block being filled
+    std::size_t packet = 0;      // samples the server sent last time
+  };
+  // An application stream's sink asked for, to record it from the sink's monitor.
+  struct AppLookup {
+    Client* client = nullptr;
+    Input* input = nullptr;
+    uint32_t sink_input = PA_INVALID_INDEX;
   };
 
   Client(Source mic_source, Source aux_source, Deliver d)
@@ -67,7 +84,7 @@ struct PulseCapture::Client {
     joiner.set_aux_present(aux.present);
   }
 
-  // --- on libpulse's thread, under its lock ----------------------------------
+  // --- on the capture thread, under the lock ----------------------------------
   void connect() {
     context = pa_context_new(api, "tormeld");
     if (context == nullptr) return retry_later();
@@ -96,6 +113,8 @@ struct PulseCapture::Client {
       pa_context_unref(context);
       context = nullptr;
     }
+    // Its operations were cancelled without calling back.
+    lookups.clear();
     connected = false;
     retry_later();
   }
@@ -290,29 +309,29 @@ struct PulseCapture::Client {
       });
       if (recorded) continue;
       // The application's stream is recorded from its sink's monitor.
-      auto* want = new std::pair<Client*, std::pair<Input*, uint32_t>>(c, {in, info->index});
-      if (pa_operation* op =
-              pa_context_get_sink_info_by_index(context, info->sink, &Client::on_app_sink, want))
+      c->lookups.push_back({c, in, info->index});
+      if (pa_operation* op = pa_context_get_sink_info_by_index(context, info->sink, &Client::on_app_sink,
+                                                               &c->lookups.back()))
         pa_operation_unref(op);
       else
-        delete want;
+        c->lookups.pop_back();
     }
   }
 
   static void on_app_sink(pa_context*, const pa_sink_info* info, int eol, void* user) {
-    auto* want = static_cast<std::pair<Client*, std::pair<Input*, uint32_t>>*>(user);
+    auto* want = static_cast<AppLookup*>(user);
+    Client* c = want->client;
     if (eol == 0) {
       if (info != nullptr && info->monitor_source_name != nullptr) {
-        Client* c = want->first;
-        Input& in = *want->second.first;
-        const uint32_t index = want->second.second;
+        Input& in = *want->input;
+        const uint32_t index = want->sink_input;
         if (std::none_of(in.streams.begin(), in.streams.end(),
                          [&](const auto& s) { return s->sink_input == index && !s->dead; }))
           c->open_stream(in, info->monitor_source_name, index);
       }
       return;
     }
-    delete want;
+    c->lookups.remove_if([want](const AppLookup& l) { return &l == want; });
   }
 
   static void on_read(pa_stream* stream, std::size_t, void* self) {
@@ -330,10 +349,15 @@ struct PulseCapture::Client {
   void heard(Stream& s, const int16_t* samples, std::size_t n) {
     Input& in = *s.input;
     in.last_heard = pa_rtclock_now();
+    in.packet = n;
+    read_data = true;
     if (in.quiet) {
       in.quiet = false;
+      in.into_block = 0;
       joiner.clear();
       schedule_silence();
+    } else if (silence_at != PA_USEC_INVALID && silence_at < in.last_heard + quiet_after_us / 2) {
+      schedule_silence();  // pushed on while heard, so that the check never wakes the thread
     }
     if (in.streams.size() <= 1) {
       push(in, samples, n);
@@ -366,6 +390,7 @@ struct PulseCapture::Client {
   }
 
   void push(Input& in, const int16_t* samples, std::size_t n) {
+    in.into_block = (in.into_block + n) % block;
     if (!in.aux) return joiner.push_mic(samples, n);
     if (!in.present) return;
     wide.resize(2 * n);
@@ -374,8 +399,8 @@ struct PulseCapture::Client {
   }
 
   // The silence timer: due at the next silent block of a quiet input, else
-  // when the input heard last would turn quiet (looked at again then, so a
-  // heard input's fragments never touch the timer).
+  // when the input heard last would turn quiet (pushed on by the fragments
+  // about every quarter second while they come).
   void schedule_silence() {
     const pa_usec_t now = pa_rtclock_now();
     pa_usec_t next = PA_USEC_INVALID;
@@ -425,14 +450,75 @@ struct PulseCapture::Client {
       pa_context_unref(c->context);
       c->context = nullptr;
     }
+    c->lookups.clear();
     c->api->time_free(c->retry_timer);
     c->api->time_free(c->silence_timer);
+    pa_mainloop_quit(c->loop, 0);
     c->stopped.set_value();
+  }
+
+  // --- the thread's wait --------------------------------------------------------
+  // A server may send a block in several packets (a null sink's monitor sends
+  // what each player wrote: a few milliseconds). While every input heard comes
+  // in packets under half a block, the sockets are left alone until the packet
+  // that completes the next block should be there, so that a block costs one
+  // wake-up; larger packets are read as they come.
+  Clock::time_point block_due(Clock::time_point now) const {
+    Clock::time_point due = Clock::time_point::max();
+    for (const Input* in : {&mic, &aux}) {
+      if (!in->present || in->quiet) continue;
+      if (in->packet == 0 || in->packet >= block / 2) return now;
+      const std::size_t needed = block - in->into_block;
+      const std::size_t packets = (needed + in->packet - 1) / in->packet;
+      due = std::min(due, now + std::chrono::microseconds(
+                                    packets * in->packet * 1000000 / machine::capture_rate + packet_late_us));
+    }
+    return due == Clock::time_point::max() ? now : due;
+  }
+
+  // libpulse's poll, called with the lock held; the lock is free while it waits.
+  static int poll_paced(pollfd* fds, unsigned long count, int timeout_ms, void* self) {
+    auto* c = static_cast<Client*>(self);
+    std::unique_lock lock(c->mutex, std::adopt_lock);
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline =
+        timeout_ms < 0 ? Clock::time_point::max() : start + std::chrono::milliseconds(timeout_ms);
+    const Clock::time_point until = std::min(c->read_data ? c->block_due(start) : start, deadline);
+    c->read_data = false;
+    if (until > start) c->wake.wait_until(lock, until, [c] { return c->woken; });
+    c->woken = false;
+    int wait_ms = -1;
+    if (deadline != Clock::time_point::max()) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      wait_ms = static_cast<int>(std::max<decltype(left)>(left, 0));
+    }
+    lock.unlock();
+    const int ready = poll(fds, count, wait_ms);
+    lock.lock();
+    lock.release();
+    return ready;
+  }
+
+  void run() {
+    // Signals belong to the thread that runs the program.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    pthread_setname_np(pthread_self(), "pulse-capture");
+    mutex.lock();
+    while (pa_mainloop_iterate(loop, 1, nullptr) >= 0) {
+    }
+    mutex.unlock();
   }
 
   Deliver deliver;
   bool live = true;
-  pa_threaded_mainloop* loop = nullptr;
+  std::mutex mutex;  // held by the thread except while it waits
+  std::condition_variable wake;
+  bool woken = false;      // stop() wants the thread
+  bool read_data = false;  // since the last wait
+  std::thread thread;
+  pa_mainloop* loop = nullptr;
   pa_mainloop_api* api = nullptr;
   pa_context* context = nullptr;
   bool connected = false;
@@ -442,6 +528,7 @@ struct PulseCapture::Client {
   std::string default_source, default_sink_monitor;
   std::vector<ServerSource> sources;
   Input mic, aux;
+  std::list<AppLookup> lookups;  // in flight; their addresses are the callbacks' data
   common::InputJoiner joiner;
   std::vector<int16_t> wide;
   uint64_t packets = 0;
@@ -456,12 +543,13 @@ PulseCapture::~PulseCapture() { stop(); }
 bool PulseCapture::start(std::string& error) {
   Client& c = *client_;
   if (c.loop != nullptr) return true;
-  c.loop = pa_threaded_mainloop_new();
+  c.loop = pa_mainloop_new();
   if (c.loop == nullptr) {
     error = "libpulse cannot make its main loop";
     return false;
   }
-  c.api = pa_threaded_mainloop_get_api(c.loop);
+  c.api = pa_mainloop_get_api(c.loop);
+  pa_mainloop_set_poll_func(c.loop, &Client::poll_paced, &c);
   timeval now;
   pa_gettimeofday(&now);
   // The first connection at once; silence until the inputs are heard.
@@ -473,10 +561,12 @@ bool PulseCapture::start(std::string& error) {
     in->last_heard = t;
   }
   c.schedule_silence();
-  if (pa_threaded_mainloop_start(c.loop) < 0) {
-    pa_threaded_mainloop_free(c.loop);
+  try {
+    c.thread = std::thread([&c] { c.run(); });
+  } catch (const std::system_error&) {
+    pa_mainloop_free(c.loop);
     c.loop = nullptr;
-    error = "libpulse cannot start its thread";
+    error = "cannot start the capture thread";
     return false;
   }
   return true;
@@ -484,34 +574,38 @@ bool PulseCapture::start(std::string& error) {
 
 void PulseCapture::stop() {
   Client& c = *client_;
-  if (c.loop == nullptr) return;
-  pa_threaded_mainloop_lock(c.loop);
-  c.live = false;
-  std::future<void> done = c.stopped.get_future();
-  pa_mainloop_api_once(c.api, &Client::on_stop, &c);
-  pa_threaded_mainloop_unlock(c.loop);
+  if (!c.thread.joinable()) return;
+  std::future<void> done;
+  {
+    std::lock_guard lock(c.mutex);
+    c.live = false;
+    done = c.stopped.get_future();
+    pa_mainloop_api_once(c.api, &Client::on_stop, &c);
+    c.woken = true;
+  }
+  c.wake.notify_all();
+  pa_mainloop_wakeup(c.loop);
   if (done.wait_for(stop_deadline) != std::future_status::ready) {
-    // libpulse's thread does not answer: it keeps what it holds.
+    // The thread does not answer: it keeps what it holds, its loop included.
     new std::shared_ptr<Client>(client_);
-    c.loop = nullptr;
+    c.thread.detach();
     return;
   }
-  pa_threaded_mainloop_stop(c.loop);
-  pa_threaded_mainloop_free(c.loop);
+  c.thread.join();
+  pa_mainloop_free(c.loop);
   c.loop = nullptr;
 }
 
 PulseCapture::Status PulseCapture::status() const {
   Client& c = *client_;
   Status s;
-  if (c.loop == nullptr) return s;
-  pa_threaded_mainloop_lock(c.loop);
+  if (!c.thread.joinable()) return s;
+  std::lock_guard lock(c.mutex);
   s.connected = c.connected;
   s.streams = static_cast<int>(c.mic.streams.size() + c.aux.streams.size());
   s.mic_heard = !c.mic.quiet;
   s.aux_heard = !c.aux.quiet && c.aux.present;
   s.packets = c.packets;
-  pa_threaded_mainloop_unlock(c.loop);
   return s;
 }
 

@@ -3,8 +3,9 @@
 // capture rate, mono 16-bit, each asking for one block per fragment, joined
 // into steps of mic samples with aux frames.
 //
-// Everything that talks to the server runs on libpulse's own thread (a
-// threaded main loop); the caller's thread only starts and stops it, and
+// Everything that talks to the server runs on one thread of its own (a
+// libpulse main loop whose wait reads a block's packets in one wake-up); the
+// caller's thread only starts and stops it, and
 // stopping never waits on the server. An input that hears nothing (server
 // gone, device removed, no matching application playing) delivers silence at
 // the block rate; the connection and the lost streams are tried again about
@@ -36,7 +37,7 @@ class PulseCapture {
   PulseCapture(const PulseCapture&) = delete;
   PulseCapture& operator=(const PulseCapture&) = delete;
 
-  // Starts libpulse's thread, which connects; false when there is none.
+  // Starts the capture thread, which connects; false when there is none.
   bool start(std::string& error);
   // Nothing is delivered after this returns.
   void stop();
@@ -46,7 +47,7 @@ class PulseCapture {
     int streams = 0;         // record streams running
     bool mic_heard = false;  // real samples lately
     bool aux_heard = false;
-    uint64_t packets = 0;  // fragments read (each one wake-up of libpulse's thread at most)
+    uint64_t packets = 0;  // fragments read
   };
   Status status() const;
 

@@ -146,9 +146,9 @@ std::string listing_text(const ServerListing& listing) {
          "Default Mic: " + default_mic + "\nDefault Aux: " + default_aux + "\n";
 }
 
-std::string check_source(const Source& source, const ServerListing& listing) {
+std::string check_source(const Source& source, const ServerListing& listing, const std::string& program) {
   if (source.kind != Source::Kind::device || !find_source(listing.sources, source.name).empty()) return {};
-  return "no capture device '" + common::printable(source.name) + "' (see tormeld --list-devices)";
+  return "no capture device '" + common::printable(source.name) + "' (see " + program + " --list-devices)";
 }
 
 }  // namespace capture

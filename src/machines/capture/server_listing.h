@@ -30,7 +30,9 @@ bool list_server(ServerListing& out, std::chrono::milliseconds deadline);
 std::string listing_text(const ServerListing& listing);
 
 // Why an input's source cannot be recorded: a device the server does not
-// list. Empty when it can (applications may start later).
-std::string check_source(const Source& source, const ServerListing& listing);
+// list. Empty when it can (applications may start later). The reason points
+// to `program`'s --list-devices.
+std::string check_source(const Source& source, const ServerListing& listing,
+                         const std::string& program = "tormeld");
 
 }  // namespace capture

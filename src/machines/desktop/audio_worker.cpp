@@ -3,11 +3,12 @@
 #include <SDL.h>
 #include <signal.h>
 
+#include <system_error>
 #include <utility>
 
 namespace desktop {
 
-AudioWorker::AudioWorker() : thread_(&AudioWorker::serve, state_) {}
+AudioWorker::AudioWorker() = default;
 
 AudioWorker::~AudioWorker() {
   bool running = false;
@@ -17,6 +18,7 @@ AudioWorker::~AudioWorker() {
     running = state_->running;
   }
   state_->changed.notify_all();
+  if (!thread_.joinable()) return;
   if (running)
     thread_.detach();
   else
@@ -53,6 +55,14 @@ bool AudioWorker::start(Job job) {
   {
     std::lock_guard lock(state_->mutex);
     if (state_->running || state_->stop) return false;
+    // The thread comes with the first job: none where SDL's audio is never used.
+    if (!thread_.joinable()) {
+      try {
+        thread_ = std::thread(&AudioWorker::serve, state_);
+      } catch (const std::system_error&) {
+        return false;
+      }
+    }
     state_->running = true;
     state_->job = std::move(job);
   }

@@ -2,8 +2,8 @@
 // block for as long as an audio server hangs, so that the thread running the
 // program only ever waits for them with a deadline.
 //
-// A job that never returns keeps the thread; the object can still be destroyed
-// (the thread is then left behind, holding what its job captured).
+// The thread starts with the first job. A job that never returns keeps the thread; the object can still be
+// destroyed (the thread is then left behind, holding what its job captured).
 #pragma once
 
 #include <chrono>

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "machines/serve/control_message.h"
+#include "machines/serve/request_checks.h"
 #include "machines/serve/site.h"
 
 namespace serve {
@@ -19,6 +21,7 @@ struct WsClient {
   mg_connection* conn = nullptr;
   Feed* feed = nullptr;
   int opcode = MG_WEBSOCKET_OPCODE_BINARY;
+  bool pictures = false;
   std::atomic<bool> stop{false};
   std::thread sender;
 };
@@ -26,14 +29,6 @@ struct WsClient {
 bool is_upgrade(mg_connection* conn) {
   const char* upgrade = mg_get_header(conn, "Upgrade");
   return upgrade != nullptr && strcasecmp(upgrade, "websocket") == 0;
-}
-
-// Same origin: no Origin (not a browser) or the page's own http://HOST.
-bool same_origin(mg_connection* conn) {
-  const char* origin = mg_get_header(conn, "Origin");
-  if (origin == nullptr) return true;
-  const char* host = mg_get_header(conn, "Host");
-  return host != nullptr && std::string(origin) == std::string("http://") + host;
 }
 
 // A short plain-text answer that closes the connection.
@@ -51,19 +46,33 @@ const std::string too_many = "At most " + std::to_string(max_clients) + " client
 
 int quiet_log(const mg_connection*, const char*) { return 1; }
 
+// civetweb's header calls refuse a WebSocket request: the answer whole.
+int refuse_upgrade(mg_connection* conn, int status, const char* reason, const std::string& text) {
+  mg_printf(conn,
+            "HTTP/1.1 %d %s\r\nContent-Type: text/plain\r\nContent-Length: %d\r\nConnection: close\r\n\r\n%s",
+            status, reason, int(text.size()), text.c_str());
+  return status;
+}
+
+// The picture's socket is for the server's own pages; with control, only
+// under an address, so that no other site's name can come to point here.
+bool picture_socket_allowed(mg_connection* conn, bool control) {
+  const char* host = mg_get_header(conn, "Host");
+  if (!same_origin(mg_get_header(conn, "Origin"), host)) return false;
+  return !control || (host != nullptr && host_is_address(host));
+}
+
 }  // namespace
 
 struct LiveServer::Access {
   static int begin_request(mg_connection* conn) {
     auto* server = static_cast<LiveServer*>(mg_get_user_data(mg_get_context(conn)));
-    if (is_upgrade(conn) && server->clients_.load() >= max_clients) {
-      // civetweb's header calls refuse a WebSocket request: the answer whole.
-      mg_printf(conn,
-                "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: %d\r\n"
-                "Connection: close\r\n\r\n%s",
-                int(too_many.size()), too_many.c_str());
-      return 503;
-    }
+    if (!is_upgrade(conn)) return 0;
+    if (std::strcmp(mg_get_request_info(conn)->local_uri, "/live") == 0 &&
+        !picture_socket_allowed(conn, server->control_))
+      return refuse_upgrade(conn, 403, "Forbidden", "Only the server's own pages\n");
+    if (server->clients_.load() >= max_clients)
+      return refuse_upgrade(conn, 503, "Service Unavailable", too_many);
     return 0;
   }
 
@@ -72,6 +81,11 @@ struct LiveServer::Access {
     const SiteFile* file = site_file(request->local_uri);
     if (file == nullptr) return refuse(conn, 404, "Not found\n");
     if (std::strcmp(request->request_method, "GET") != 0) return refuse(conn, 405, "Only GET\n");
+    OverlayQuery query;
+    std::string bad;
+    if (file->path == "/overlay" &&
+        !parse_overlay_query(request->query_string ? request->query_string : "", query, bad))
+      return refuse(conn, 400, "/overlay: " + bad + "\n");
     mg_response_header_start(conn, 200);
     mg_response_header_add(conn, "Content-Type", file->type.data(), int(file->type.size()));
     mg_response_header_add(conn, "Cache-Control", "no-store", -1);
@@ -108,12 +122,13 @@ struct LiveServer::Access {
     auto* server = static_cast<LiveServer*>(mg_get_user_data(mg_get_context(conn)));
     const bool pictures = data == &server->pictures_;
     // The picture is for the server's own pages; the bars for any page.
-    if (pictures && !same_origin(conn)) return 1;
+    if (pictures && !picture_socket_allowed(conn, server->control_)) return 1;
     if (!server->take_slot()) return 1;
     auto* client = new WsClient;
     client->conn = conn;
     client->feed = static_cast<Feed*>(data);
     client->opcode = pictures ? MG_WEBSOCKET_OPCODE_BINARY : MG_WEBSOCKET_OPCODE_TEXT;
+    client->pictures = pictures;
     mg_set_user_connection_data(conn, client);
     return 0;
   }
@@ -122,6 +137,11 @@ struct LiveServer::Access {
     auto* client = static_cast<WsClient*>(mg_get_user_connection_data(conn));
     auto* server = static_cast<LiveServer*>(mg_get_user_data(mg_get_context(conn)));
     client->sender = std::thread([client, server] {
+      // The page offers its input only when told it may.
+      static const char control[] = "control";
+      if (client->pictures && server->control_ &&
+          mg_websocket_write(client->conn, MG_WEBSOCKET_OPCODE_TEXT, control, sizeof control - 1) <= 0)
+        return;
       uint64_t seen = client->opcode == MG_WEBSOCKET_OPCODE_TEXT ? client->feed->newest() : 0;
       while (!client->stop && !server->stopping_) {
         Message m = client->feed->next(seen, wait_step_ms);
@@ -131,8 +151,18 @@ struct LiveServer::Access {
     });
   }
 
-  // Read-only: what a page sends is ignored.
-  static int ws_data(mg_connection*, int, char*, size_t, void*) { return 1; }
+  // Read-only unless --serve-control; then a picture client's text messages
+  // are its input. Everything else a page sends is ignored.
+  static int ws_data(mg_connection* conn, int flags, char* data, size_t size, void*) {
+    auto* client = static_cast<WsClient*>(mg_get_user_connection_data(conn));
+    auto* server = static_cast<LiveServer*>(mg_get_user_data(mg_get_context(conn)));
+    if (client == nullptr || !client->pictures || !server->control_) return 1;
+    // A whole text message in one frame: a fragment's start is not a message.
+    if ((flags & 0x0F) != MG_WEBSOCKET_OPCODE_TEXT || (flags & 0x80) == 0) return 1;
+    if (const std::optional<machine::Event> event = parse_control_message(std::string_view(data, size)))
+      server->input_.push(*event);
+    return 1;
+  }
 
   static void ws_close(const mg_connection* c, void*) {
     auto* conn = const_cast<mg_connection*>(c);
@@ -158,6 +188,7 @@ std::unique_ptr<LiveServer> LiveServer::start(const ServeOptions& options, std::
   static std::once_flag library;
   std::call_once(library, [] { mg_init_library(0); });
   std::unique_ptr<LiveServer> server(new LiveServer);
+  server->control_ = options.control;
   const std::string ports = options.address + ":" + std::to_string(options.port);
   // A thread per connection: the clients, and a few for pages and refusals.
   const std::string threads = std::to_string(max_clients + 8);
@@ -194,7 +225,7 @@ std::unique_ptr<LiveServer> LiveServer::start(const ServeOptions& options, std::
   }
   mg_server_port port{};
   if (mg_get_server_ports(server->context_, 1, &port) == 1) server->port_ = port.port;
-  for (const char* path : {"/$", "/overlay$", "/live.js$"})
+  for (const char* path : {"/$", "/overlay$", "/live.js$", "/examples/bars.html$"})
     mg_set_request_handler(server->context_, path, Access::page, nullptr);
   mg_set_request_handler(server->context_, "/bars$", Access::events, server.get());
   mg_set_websocket_handler(server->context_, "/live$", Access::ws_connect, Access::ws_ready, Access::ws_data,

@@ -1,5 +1,6 @@
 // The live page's HTTP server (civetweb) on its own threads: the site, the
-// picture WebSocket (/live) and the bar frames (/bars, WebSocket or
+// picture WebSocket (/live, which with --serve-control also takes the page's
+// input) and the bar frames (/bars, WebSocket or
 // Server-Sent Events). The frame loop only publishes into the feeds.
 #pragma once
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "machines/serve/feed.h"
+#include "machines/serve/page_input.h"
 #include "machines/serve/serve_options.h"
 
 struct mg_context;
@@ -26,6 +28,9 @@ class LiveServer {
   int port() const { return port_; }
   Feed& pictures() { return pictures_; }
   Feed& bars() { return bars_; }
+  // With --serve-control: what the pages send.
+  bool control() const { return control_; }
+  PageInput& input() { return input_; }
 
   // For civetweb's callbacks.
   struct Access;
@@ -39,6 +44,8 @@ class LiveServer {
   int port_ = 0;
   Feed pictures_{1};
   Feed bars_{64};
+  bool control_ = false;
+  PageInput input_;
   std::atomic<int> clients_{0};
   std::atomic<bool> stopping_{false};
 };

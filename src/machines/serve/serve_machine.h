@@ -1,5 +1,6 @@
 // A machine in front of another that publishes every picture and processed
-// frame to the live server; everything else goes straight through.
+// frame to the live server, and with --serve-control adds the pages' input
+// to its own; everything else goes straight through.
 #pragma once
 
 #include "machine/machine.h"
@@ -16,6 +17,12 @@ class ServeMachine : public common::ForwardingMachine {
 
   // `bar_count` and `bars_max` as --bars and --bars-max give them.
   ServeMachine(machine::Machine& inner, LiveServer& server, int bar_count, int bars_max);
+  ~ServeMachine() override;
+
+  // The machine's own input first, then the pages'.
+  bool poll_event(machine::Event& event) override;
+  // With control a page may send a key at any time.
+  bool keys_possible() override { return server_.control() || inner_.keys_possible(); }
 
   void present(const machine::FrameView& frame) override;
   // A machine that shows nothing itself (a headless run) is still presented to

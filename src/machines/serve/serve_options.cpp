@@ -35,7 +35,9 @@ bool take_serve_options(std::vector<std::string>& args, ServeOptions& options, s
       rest.insert(rest.end(), args.begin() + long(i), args.end());
       break;
     }
-    if (arg == "--serve") {
+    if (arg == "--serve-control") {
+      options.control = true;
+    } else if (arg == "--serve") {
       if (i + 1 >= args.size()) {
         error = "--serve needs [ADDR:]PORT";
         return false;
@@ -47,13 +49,18 @@ bool take_serve_options(std::vector<std::string>& args, ServeOptions& options, s
       rest.push_back(arg);
     }
   }
+  if (options.control && !options.on) {
+    error = "--serve-control needs --serve [ADDR:]PORT";
+    return false;
+  }
   args = std::move(rest);
   return true;
 }
 
 const char* serve_usage() {
   return "  --serve [ADDR:]PORT serve the live picture and bars to browsers on ADDR\n"
-         "                      (127.0.0.1 unless given): /, /overlay, /bars\n";
+         "                      (127.0.0.1 unless given): /, /overlay, /bars\n"
+         "  --serve-control     let pages of the same origin send keys and mouse input\n";
 }
 
 std::string with_serve_usage(const std::string& usage) {

@@ -177,7 +177,7 @@ void TermMachine::read_input() {
 }
 
 void TermMachine::feed_audio(uint64_t now) {
-  while (sink_ != nullptr) {
+  while (sink_ != nullptr && !live_running_) {
     std::size_t n = feed_.next(now, sink_->samples_to_block_end());
     if (n == 0) return;
     uint64_t first = feed_.position();
@@ -196,7 +196,8 @@ void TermMachine::feed_audio(uint64_t now) {
 }
 
 uint64_t TermMachine::audio_block_end() const {
-  return sink_ == nullptr ? machine::forever : feed_.block_end_us(sink_->samples_to_block_end());
+  return sink_ == nullptr || live_running_ ? machine::forever
+                                           : feed_.block_end_us(sink_->samples_to_block_end());
 }
 
 void TermMachine::wait_until(uint64_t deadline_us) {
@@ -207,7 +208,8 @@ void TermMachine::wait_until(uint64_t deadline_us) {
     if (wake_pipe_.clear() || !events_.empty() || now >= deadline_us) return;
     if (machine::quit_requested() && deadline_us == machine::forever) return;
     uint64_t target = std::min(deadline_us, audio_block_end());
-    if (target == machine::forever && !keys_possible()) {
+    // Live sound has always a next delivery, which wakes the machine.
+    if (target == machine::forever && !keys_possible() && !live_running_) {
       machine::request_quit();
       return;
     }
@@ -255,12 +257,20 @@ bool TermMachine::open_capture(machine::AudioSink* sink, std::string& error) {
     error = "no audio sink";
     return false;
   }
+  if (setup_.live) {
+    if (!setup_.live->start(sink, error)) return false;
+    live_running_ = true;
+  }
   sink_ = sink;
   feed_.start(now_us());
   return true;
 }
 
-void TermMachine::close_capture() { sink_ = nullptr; }
+void TermMachine::close_capture() {
+  if (live_running_) setup_.live->stop();
+  live_running_ = false;
+  sink_ = nullptr;
+}
 
 void TermMachine::frame_done(const machine::FrameReport& report, const machine::FrameView&) {
   if (!setup_.auto_sensitivity) return;

@@ -1,7 +1,7 @@
 // The terminal machine: the screen drawn in character cells on the
 // terminal's alternate screen, keys and the mouse (SGR reports) read from it,
 // sound rendered by the machine itself (a generator or a sound file) and
-// delivered in real time.
+// delivered in real time, or live sound delivered as it arrives.
 #pragma once
 
 #include <atomic>
@@ -20,6 +20,7 @@
 #include "machines/common/wake_pipe.h"
 #include "machines/term/cell_screen.h"
 #include "machines/term/colours.h"
+#include "machines/term/live_sound.h"
 
 namespace term {
 
@@ -38,6 +39,8 @@ class TermMachine : public machine::Machine {
     int rows = 24;
     SampleSource mic;  // silence when empty
     SampleSource aux;  // silence when empty; feeds left and right
+    // When set, this delivers instead of mic and aux.
+    std::shared_ptr<LiveSound> live;
     uint64_t refresh_us = 33'333;
     bool auto_sensitivity = false;  // press Up and Down as the bars need
   };
@@ -95,6 +98,7 @@ class TermMachine : public machine::Machine {
   uint64_t bytes_written_ = 0;
 
   machine::AudioSink* sink_ = nullptr;
+  bool live_running_ = false;
   common::PacedFeed feed_;
   std::vector<int16_t> mic_, aux_mono_, aux_;
 };

@@ -10,10 +10,16 @@ std::string term_usage() {
   return "Usage: tormeld-term [OPTION]...\n"
          "The spectrum analyser drawn in the terminal.\n"
          "\n"
-         "  --mic SRC        the microphone input: a sound file or a generator\n"
+         "  --mic SRC        the microphone input: a sound file, a generator\n"
          "                   (tone:HZ[:AMP], square:HZ[:AMP], sweep:HZ1:HZ2:SECONDS[:AMP],\n"
-         "                   noise[:AMP[:SEED]], silence, demo); demo by default\n"
+         "                   noise[:AMP[:SEED]], silence, demo) or live sound as tormeld\n"
+         "                   takes it: a device as --list-devices prints it, default,\n"
+         "                   monitor (the default output's monitor), app:NAME (what the\n"
+         "                   application NAME plays) or none; demo by default, none when\n"
+         "                   --aux is live. A file that exists wins over a word\n"
          "  --aux SRC        the aux input, the same way; silent by default\n"
+         "  --list-devices   list the capture devices, output monitors and the\n"
+         "                   applications playing, then exit\n"
          "  --colours DEPTH  24bit, 256 or 16; by default as the terminal reports\n"
          "                   (COLORTERM, then the terminfo entry of TERM)\n"
          "  --fps N          pictures a second at most, 1 to 60 (30)\n"
@@ -46,8 +52,11 @@ bool parse_term_options(const std::vector<std::string>& args, TermOptions& optio
       options.mouse = false;
     } else if (a == "--auto-sensitivity") {
       options.auto_sensitivity = true;
+    } else if (a == "--list-devices") {
+      options.list_devices = true;
     } else if (a == "--mic") {
       if (!value(options.mic)) return false;
+      options.mic_given = true;
     } else if (a == "--aux") {
       if (!value(options.aux)) return false;
     } else if (a == "--colours" || a == "--colors") {

@@ -10,14 +10,16 @@
 namespace term {
 
 struct TermOptions {
-  std::string mic = "demo";  // a source as tormeld-sim's --mic takes it
-  std::string aux;           // none when empty
+  std::string mic = "demo";  // a source (machines/term/term_sources.h)
+  bool mic_given = false;
+  std::string aux;  // none when empty
   bool colours_given = false;
   ColourDepth colours = ColourDepth::direct;
   bool mouse = true;
   bool auto_sensitivity = false;
   int fps = 30;
   common::BarsOptions bars;  // --bars-out, --bars, --bars-max, --delay
+  bool list_devices = false;
   bool help = false;
   bool version = false;
 };

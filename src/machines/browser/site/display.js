@@ -29,6 +29,8 @@ class TormeldDisplay {
     this.shown2d = canvas.getContext("2d", attributes);
     this.fit();
     window.addEventListener("resize", () => this.fit());
+    // The bar under the stage changes height with what it says.
+    if (window.ResizeObserver) new ResizeObserver(() => this.fit()).observe(stage);
   }
 
   // The shown size in device pixels, its whole multiple above, and the place.

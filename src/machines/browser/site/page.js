@@ -1,6 +1,7 @@
 // The page around TORMELD: "Click to start", the end page, fullscreen, the
-// overlay mode, and what the program asks of the page (waits, the
-// picture, the microphone, the settings storage and its notice).
+// overlay mode, the Aux source and the recording, and what the program asks
+// of the page (waits, the picture, the capture, the settings storage and its
+// notice).
 // window.tormeld holds the latest frame report (the trace's field names) for
 // tests and embedding.
 "use strict";
@@ -17,6 +18,7 @@ const tormeld = (window.tormeld = {
   start_ms: null, // the click
   first_present_ms: null, // the first picture shown
   first_frame_ms: null, // the first processed frame
+  microphone: "not asked",
 });
 
 const canvas = document.getElementById("canvas");
@@ -86,11 +88,59 @@ document.getElementById("fullscreen").addEventListener("click", toggleFullscreen
 // The right button belongs to the program (the menu bar).
 canvas.addEventListener("contextmenu", (e) => e.preventDefault());
 
+// The Aux source and the recorder last for the page; a run attaches to them.
+const micNote = document.getElementById("mic-note");
+const aux = (window.tormeldAux = new TormeldAux({
+  play: document.getElementById("aux-play"),
+  position: document.getElementById("aux-position"),
+  time: document.getElementById("aux-time"),
+  name: document.getElementById("aux-name"),
+  share: document.getElementById("aux-share"),
+  note: document.getElementById("aux-note"),
+}));
+const recorder = new TormeldRecorder({
+  button: document.getElementById("record"),
+  link: document.getElementById("record-link"),
+  note: document.getElementById("aux-note"),
+});
+const fileInput = document.getElementById("aux-file");
+document.getElementById("aux-open").addEventListener("click", (e) => {
+  e.currentTarget.blur();
+  fileInput.click();
+});
+fileInput.addEventListener("change", () => {
+  if (fileInput.files.length > 0) aux.setFile(fileInput.files[0]);
+  fileInput.value = "";
+});
+// A file dropped anywhere on the page.
+window.addEventListener("dragover", (e) => e.preventDefault());
+window.addEventListener("drop", (e) => {
+  e.preventDefault();
+  const file = e.dataTransfer && e.dataTransfer.files[0];
+  if (file) aux.setFile(file);
+});
+// An Aux source chosen before the start starts the program without the microphone.
+aux.onChosen = () => {
+  if (tormeld.state === "idle" || tormeld.state === "ended") startTormeld(undefined, false);
+};
+
+function showMicrophone(state) {
+  tormeld.microphone = state;
+  micNote.textContent =
+    state === "open" ? "Mic: your microphone." :
+    state === "asking" ? "Mic: asking for the microphone." :
+    state === "not asked" ? "Mic: off (not asked for; Start again asks)." :
+    state === "ended" ? "Mic: the microphone has gone; Mic is silent." :
+    `Mic: silent (${state}).`;
+}
+
 class TormeldPage {
-  constructor(context) {
-    this.microphone = new TormeldMicrophone(context);
-    this.microphone.onAudio = () => this.audioArrived();
-    this.microphone.onLost = () => this.wake();
+  constructor(context, askMicrophone) {
+    this.askMicrophone = askMicrophone;
+    this.capture = new TormeldCapture(context, aux);
+    this.capture.onAudio = () => this.audioArrived();
+    this.capture.onLost = () => this.wake();
+    this.capture.onMicrophone = showMicrophone;
     this.waiting = null;
     this.wakePending = false;
     this.storing = Promise.resolve();
@@ -142,7 +192,7 @@ class TormeldPage {
       this.wakePending = false;
       return Promise.resolve();
     }
-    if (samplesWanted > 0 && this.microphone.queued >= samplesWanted) return Promise.resolve();
+    if (samplesWanted > 0 && this.capture.queued >= samplesWanted) return Promise.resolve();
     this.resumedAt = undefined;
     return new Promise((resolve) => {
       const timer = timeoutMs >= 0 ? setTimeout(() => this.endWait(), timeoutMs) : null;
@@ -166,22 +216,29 @@ class TormeldPage {
 
   audioArrived() {
     const w = this.waiting;
-    if (w && w.samplesWanted > 0 && this.microphone.queued >= w.samplesWanted) this.endWait();
+    if (w && w.samplesWanted > 0 && this.capture.queued >= w.samplesWanted) this.endWait();
   }
 
-  async openMicrophone() {
-    const reason = await this.microphone.open();
-    tormeld.sample_rate = this.microphone.sampleRate;
-    tormeld.microphone = reason === "" ? "open" : reason;
+  async openCapture() {
+    showMicrophone(this.askMicrophone ? "asking" : "not asked");
+    const reason = await this.capture.open(this.askMicrophone);
+    tormeld.sample_rate = this.capture.sampleRate;
+    if (reason === "") {
+      const capture = this.capture;
+      recorder.getSources = () => (capture.record ? { canvas: display.screen, audio: capture.record.stream } : null);
+      recorder.available(true);
+    }
     return reason;
   }
 
-  closeMicrophone() {
-    this.microphone.close();
+  closeCapture() {
+    recorder.stop();
+    recorder.available(false);
+    this.capture.close();
   }
 
-  takeSamples(view) {
-    return this.microphone.take(view);
+  takeSamples(mic, auxFrames) {
+    return this.capture.take(mic, auxFrames);
   }
 
   // rows: RGBA bytes of canvas rows top .. bottom - 1.
@@ -214,8 +271,8 @@ class TormeldPage {
   }
 
   ended(status) {
-    this.microphone.close();
-    if (this.microphone.context) this.microphone.context.close();
+    this.closeCapture();
+    if (this.capture.context) this.capture.context.close();
     tormeld.exit_status = status;
     tormeld.state = "ended";
     endCover.hidden = false;
@@ -235,7 +292,8 @@ function newAudioContext() {
 }
 
 // context: an audio context already running, else made here (from a click).
-async function startTormeld(context) {
+// askMicrophone: false starts with Mic silent, the microphone not asked for.
+async function startTormeld(context, askMicrophone = true) {
   if (tormeld.state === "starting" || tormeld.state === "running") return;
   startCover.hidden = true;
   endCover.hidden = true;
@@ -243,7 +301,18 @@ async function startTormeld(context) {
     first_present_ms: null, first_frame_ms: null });
   tormeld.start_ms = performance.now();
   // Audio may start only from a user's gesture: this click.
-  const page = new TormeldPage(context instanceof BaseAudioContext ? context : newAudioContext());
+  const audio = context instanceof BaseAudioContext ? context : newAudioContext();
+  // Without a gesture the browser may keep audio from starting: then the click starts it.
+  if (audio && audio.state !== "running") {
+    await Promise.race([audio.resume(), new Promise((resolve) => setTimeout(resolve, 1000))]);
+    if (audio.state !== "running") {
+      audio.close();
+      tormeld.state = "idle";
+      startCover.hidden = false;
+      return;
+    }
+  }
+  const page = new TormeldPage(audio, askMicrophone);
   const line = (text) => {
     tormeld.console.push(text);
     console.log(text);

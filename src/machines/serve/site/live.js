@@ -1,11 +1,13 @@
 // The live picture: each WebSocket message holds the picture number, the rows
-// it carries, the 16 colours and those rows at two pixels a byte (the left one
-// in the low four bits). The overlay draws colour 0 transparent (or ?key=RRGGBB),
+// it carries, the 16 colours, when it was presented (µs since 1970) and those
+// rows at two pixels a byte (the left one in the low four bits). A text
+// message "control" says the server takes this page's keys and mouse. The overlay draws colour 0 transparent (or ?key=RRGGBB),
 // ?crop=graph leaves out rows 0-79, ?scale=N fixes the scale.
 "use strict";
 const SCREEN_W = 640;
 const SCREEN_H = 480;
-const HEADER = 56;
+const HEADER = 64;
+const LATENCIES_KEPT = 1000;
 const params = new URLSearchParams(location.search);
 const overlay = location.pathname === "/overlay";
 const cropTop = overlay && params.get("crop") === "graph" ? 80 : 0;
@@ -22,7 +24,9 @@ const pixels = new Uint32Array(image.data.buffer);
 const indices = new Uint8Array(SCREEN_W * SCREEN_H);
 const colours = new Uint32Array(16);
 
-const tormeld = (window.tormeld = { pictures: 0, number: 0, last_draw_ms: null, scale: 1 });
+// latencies: the newest LATENCIES_KEPT times from present to canvas, in ms.
+const tormeld = (window.tormeld = { pictures: 0, number: 0, last_draw_ms: null, scale: 1, control: false,
+                                    latencies: [] });
 
 // Whole-number scale filling the page (as the browser build's page), or ?scale=N.
 function fitCanvas() {
@@ -67,6 +71,7 @@ function show(buffer) {
   const number = view.getUint32(0, true);
   const first = view.getUint16(4, true);
   const end = view.getUint16(6, true);
+  const presentedMs = Number(view.getBigUint64(56, true)) / 1000;
   for (let y = first, at = HEADER; y < end; ++y) {
     const row = y * SCREEN_W;
     for (let x = 0; x < SCREEN_W; x += 2, ++at) {
@@ -80,12 +85,54 @@ function show(buffer) {
   tormeld.pictures += 1;
   tormeld.number = number;
   tormeld.last_draw_ms = performance.timeOrigin + performance.now();
+  tormeld.latencies.push(tormeld.last_draw_ms - presentedMs);
+  if (tormeld.latencies.length > LATENCIES_KEPT) tormeld.latencies.shift();
+}
+
+// --serve-control: keys as KeyboardEvent.key with their modifiers, the pointer
+// in screen pixels (the canvas's CSS size gives the scale).
+let socket = null;
+function send(text) {
+  if (tormeld.control && socket && socket.readyState === WebSocket.OPEN) socket.send(text);
+}
+const BUTTONS = [0, 2, 1]; // the browser's left, middle, right as ours
+let lastMove = "";
+function at(e) {
+  const r = canvas.getBoundingClientRect();
+  const x = Math.min(SCREEN_W - 1, Math.max(0, Math.floor(((e.clientX - r.left) * SCREEN_W) / r.width)));
+  const y = Math.min(height - 1, Math.max(0, Math.floor(((e.clientY - r.top) * height) / r.height))) + cropTop;
+  return `${x} ${y}`;
+}
+if (!overlay) {
+  window.addEventListener("keydown", (e) => {
+    if (!tormeld.control) return;
+    const flags = (e.ctrlKey ? "c" : "") + (e.altKey ? "a" : "") + (e.metaKey ? "m" : "") || "-";
+    if (e.key.length > 1 || !(e.ctrlKey || e.altKey || e.metaKey)) e.preventDefault();
+    send(`key ${flags} ${e.key}`);
+  });
+  canvas.addEventListener("mousemove", (e) => {
+    const p = at(e);
+    if (p !== lastMove) send(`move ${(lastMove = p)}`);
+  });
+  for (const [type, word] of [["mousedown", "down"], ["mouseup", "up"]])
+    canvas.addEventListener(type, (e) => {
+      if (e.button > 2) return;
+      e.preventDefault();
+      send(`${word} ${at(e)} ${BUTTONS[e.button]}`);
+    });
+  canvas.addEventListener("contextmenu", (e) => tormeld.control && e.preventDefault());
 }
 
 function connect() {
-  const socket = new WebSocket(`ws://${location.host}/live`);
+  socket = new WebSocket(`ws://${location.host}/live`);
   socket.binaryType = "arraybuffer";
-  socket.onmessage = (e) => show(e.data);
-  socket.onclose = () => setTimeout(connect, 1000);
+  socket.onmessage = (e) => {
+    if (typeof e.data === "string") tormeld.control = e.data === "control" && !overlay;
+    else show(e.data);
+  };
+  socket.onclose = () => {
+    tormeld.control = false;
+    setTimeout(connect, 1000);
+  };
 }
 connect();

@@ -1,14 +1,12 @@
-#include "machines/browser/dom_keys.h"
+#include "machines/common/dom_keys.h"
 
 #include <cstring>
 
 #include "machines/common/dos_keys.h"
 
-namespace browser {
+namespace common {
 
 namespace {
-
-using common::HostKey;
 
 struct NamedKey {
   const char* name;  // KeyboardEvent.key
@@ -47,11 +45,11 @@ constexpr NamedKey named_keys[] = {
 int dos_code_of_dom_key(const DomKey& key) {
   if (key.key == nullptr || key.meta) return 0;
   for (const NamedKey& named : named_keys)
-    if (std::strcmp(key.key, named.name) == 0) return key.alt ? 0 : common::dos_code(named.key, key.ctrl);
+    if (std::strcmp(key.key, named.name) == 0) return key.alt ? 0 : dos_code(named.key, key.ctrl);
   // A character: its name is the one character it types.
   if (key.ctrl || key.alt || key.key[0] == '\0' || key.key[1] != '\0') return 0;
-  const std::vector<int> codes = common::dos_codes_of_text(key.key);
+  const std::vector<int> codes = dos_codes_of_text(key.key);
   return codes.size() == 1 ? codes[0] : 0;
 }
 
-}  // namespace browser
+}  // namespace common

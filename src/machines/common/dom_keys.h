@@ -1,7 +1,7 @@
 // Browser key names (KeyboardEvent.key) to the DOS codes the program reads.
 #pragma once
 
-namespace browser {
+namespace common {
 
 struct DomKey {
   const char* key;  // KeyboardEvent.key
@@ -15,4 +15,4 @@ struct DomKey {
 // a character), which is left to the browser.
 int dos_code_of_dom_key(const DomKey& key);
 
-}  // namespace browser
+}  // namespace common
