@@ -86,6 +86,14 @@ class Sim:
             fields = dict(line.split(":", 1) for line in f if ":" in line)
         return int(fields["VmRSS"].split()[0]), int(fields["VmHWM"].split()[0])
 
+    def quarantine_kb(self):
+        """What AddressSanitizer may hold of freed memory in this process, in kB (0 without it)."""
+        with open(f"/proc/{self.proc.pid}/maps") as f:
+            if "libasan" not in f.read():
+                return 0
+        options = dict(o.split("=", 1) for o in os.environ.get("ASAN_OPTIONS", "").split(":") if "=" in o)
+        return int(options.get("quarantine_size_mb", 256)) * 1024
+
     def wait_frame(self, frame, timeout=30):
         """Reads /bars as events until the given frame went past; the frames seen."""
         seen = []
@@ -655,9 +663,11 @@ def group_flood(args, work):
         print(f"flood: a new client was served {back:.1f} s after the flood ended")
         print(f"flood: VmRSS {rss0} -> {rss1} kB, VmHWM {hwm0} -> {hwm1} kB")
         # Generous bounds: a stall of 20 frames is half a second; 16 MB is
-        # far more than the connections' own buffers.
+        # far more than the connections' own buffers. Under AddressSanitizer
+        # freed buffers wait in its quarantine before reuse, so that comes on top.
         check(worst <= max(base) + 20, f"the frame loop fell {worst:.1f} frames behind its pace during the flood")
-        check(rss1 - rss0 <= 16384 and hwm1 - hwm0 <= 16384,
+        allowed = 16384 + sim.quarantine_kb()
+        check(rss1 - rss0 <= allowed and hwm1 - hwm0 <= allowed,
               f"the server's memory grew from {rss0} to {rss1} kB (high-water {hwm0} to {hwm1})")
     finally:
         for s in held:
